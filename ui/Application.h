@@ -1,0 +1,23 @@
+// The module's own application object. Its handle is the window that owns every window
+// of the module: the host's application window once the plug-in has set it.
+#pragma once
+
+#include "PluginAPI/PluginAPI.h"
+#include "platform/SysUtils.h"
+
+class TApplication {
+ public:
+  THandle Handle() const { return handle_; }
+  void SetHandle(THandle handle) { handle_ = handle; }
+
+  // Lets the user interface handle the messages that are waiting, then returns.
+  void ProcessMessages();
+  // Shows an error that escaped an event handler in the toolkit's error box.
+  void ShowException(const Exception& e);
+
+ private:
+  THandle handle_ = 0;
+};
+
+// This module's application object.
+TApplication& Application();

@@ -30,12 +30,40 @@ bool TTcpSocket::StartTls(const std::string& host) {
     return false;
   }
   int err = 0;
-  tls_ = TTlsSession::Handshake(sock_.Get(), host, CAFile, CAPath, [this](TSocketWait w) { return WaitFor(w); }, err);
+  tlsFailure_.clear();
+  tls_ = TTlsSession::Handshake(sock_.Get(), host, CAFile, CAPath, [this](TSocketWait w) { return WaitFor(w); }, err,
+                                tlsFailure_);
   if (!tls_) {
     Fail(err ? err : WSASYSNOTREADY);
+    if (tlsFailure_.empty()) tlsFailure_ = TlsFailure(host, "the handshake failed");
     return false;
   }
   return true;
+}
+
+std::string TlsFailure(const std::string& host, const std::string& what) { return "TLS with " + host + ": " + what; }
+
+std::string TlsCheckFailure(const std::string& host, TTlsCheck check) {
+  const char* what = "";
+  switch (check) {
+    case TTlsCheck::Name: what = "the name check failed: the server's certificate is for another name"; break;
+    case TTlsCheck::Chain:
+      what = "the chain check failed: the server's certificate is not issued by a trusted authority";
+      break;
+    case TTlsCheck::Validity:
+      what = "the validity check failed: the server's certificate has expired or is not yet valid";
+      break;
+    case TTlsCheck::Signature:
+      what = "the signature check failed: a signature in the server's certificate chain is not valid";
+      break;
+    case TTlsCheck::Revocation:
+      what = "the revocation check failed: the server's certificate has been revoked";
+      break;
+    case TTlsCheck::Usage:
+      what = "the usage check failed: the server's certificate is not for server authentication";
+      break;
+  }
+  return TlsFailure(host, what);
 }
 
 bool TTcpSocket::SendBuffer(const void* data, std::size_t size) {

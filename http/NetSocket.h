@@ -77,15 +77,10 @@ class TSocketOwner {
 // What a wait on a socket waits for.
 enum class TSocketWait { Read, Write };
 
-// Sets the file names tried, in order, for the TLS libraries, and forgets any libraries
-// loaded so far so that the next TLS connection loads them afresh. Call it only while no
-// TLS connection is open. The defaults are libssl/libcrypto 3, then 1.1.
-void SetTlsLibraryNames(std::vector<std::string> sslNames, std::vector<std::string> cryptoNames);
-// Restores the default library names (and forgets loaded libraries).
-void ResetTlsLibraryNames();
-// True when the TLS libraries can be loaded and offer every function the client needs.
+// True when TLS can be used: the OpenSSL libraries load on POSIX systems, or the system's
+// Schannel gives client credentials on Windows.
 bool TlsAvailable();
-// Why TLS is unavailable, naming the libraries tried; empty when it is available.
+// Why TLS is unavailable, naming what was tried; empty when it is available.
 std::string TlsUnavailableReason();
 
 // One TCP connection, optionally wrapped in TLS. Every wait (connecting, the handshake,
@@ -107,6 +102,7 @@ class TTcpSocket {
   // Longest line ReadLine accepts, line end excluded; 0 means no limit.
   std::size_t MaxLineLength = 0;
   // Trust locations added to the system's store for certificate checks; empty for none.
+  // Read where TLS comes from OpenSSL; Windows' Schannel trusts the system's store alone.
   std::string CAFile;
   std::string CAPath;
 
@@ -116,6 +112,7 @@ class TTcpSocket {
   bool Connect(const std::string& host, const std::string& port, const std::string& bindIP);
   // Runs a TLS client handshake on the connected socket. The server's chain must lead to
   // a trusted root and its certificate must match host (a name, or an IP literal).
+  // A failure leaves WSASYSNOTREADY in LastError() and the reason in TlsFailureText().
   bool StartTls(const std::string& host);
   void CloseSocket();
   bool Connected() const;
@@ -126,6 +123,9 @@ class TTcpSocket {
   // Records an error found by the protocol layer above, so that it counts like a socket
   // error.
   void SetLastError(int code) { lastError_ = code; }
+  // Why the last TLS handshake failed: the host and which certificate check refused the
+  // server, or what broke the handshake. Empty when it succeeded or none ran.
+  const std::string& TlsFailureText() const { return tlsFailure_; }
 
   // Sends all bytes.
   bool SendBuffer(const void* data, std::size_t size);
@@ -162,6 +162,7 @@ class TTcpSocket {
 
   TSocketOwner sock_;
   int lastError_ = 0;
+  std::string tlsFailure_;
   std::unique_ptr<TTlsSession> tls_;
   std::vector<std::uint8_t> buf_;
   std::size_t bufStart_ = 0, bufEnd_ = 0;

@@ -1,5 +1,6 @@
-// TLS for the socket layer. libssl and libcrypto are loaded at run time, so the client
-// works for plain http on a system without them; https then fails in the handshake.
+// TLS for the socket layer on POSIX systems. libssl and libcrypto are loaded at run time,
+// so the client works for plain http on a system without them; https then fails in the
+// handshake.
 #include "http/NetSocketTls.h"
 
 #include <algorithm>
@@ -27,6 +28,25 @@ constexpr unsigned kX509CheckFlagNoPartialWildcards = 0x4;
 constexpr long kX509VOk = 0;
 constexpr unsigned long kErrLibSsl = 20;
 constexpr unsigned long kSslRUnexpectedEof = 294;
+
+// The check behind an X509_V_ERR_* verification result.
+TTlsCheck CheckOfVerifyResult(long result) {
+  switch (result) {
+    case 62:  // hostname mismatch
+    case 63:  // e-mail mismatch
+    case 64:  // IP address mismatch
+      return TTlsCheck::Name;
+    case 9:   // not yet valid
+    case 10:  // expired
+    case 13: case 14:  // unreadable validity dates
+      return TTlsCheck::Validity;
+    case 7: case 8:  // certificate or CRL signature failure
+      return TTlsCheck::Signature;
+    case 23: return TTlsCheck::Revocation;
+    case 26: return TTlsCheck::Usage;  // invalid purpose
+    default: return TTlsCheck::Chain;  // unknown issuer, self-signed, untrusted and the rest
+  }
+}
 
 struct TTlsLibraries {
   std::vector<std::string> sslNames = DefaultSslNames();
@@ -145,10 +165,14 @@ TTlsSession::TTlsSession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 TTlsSession::~TTlsSession() = default;
 
 std::unique_ptr<TTlsSession> TTlsSession::Handshake(TSocketId socket, const std::string& host, const std::string& caFile,
-                                                    const std::string& caPath, const TWaiter& wait, int& error) {
+                                                    const std::string& caPath, const TWaiter& wait, int& error,
+                                                    std::string& reason) {
   error = WSASYSNOTREADY;
   const TSslApi* api = Api();
-  if (!api) return nullptr;
+  if (!api) {
+    reason = TlsFailure(host, TlsUnavailableReason());
+    return nullptr;
+  }
   auto impl = std::make_unique<Impl>();
   impl->api = api;
   api->ERR_clear_error();
@@ -173,20 +197,36 @@ std::unique_ptr<TTlsSession> TTlsSession::Handshake(TSocketId socket, const std:
     api->SSL_set_hostflags(impl->ssl, kX509CheckFlagNoPartialWildcards);
     if (api->SSL_set1_host(impl->ssl, host.c_str()) != 1) return nullptr;
   }
+  bool connected = false;
+  TIoState last = ioError;
   for (;;) {
     int r = RunSslCall([&] { return api->SSL_connect(impl->ssl); });
-    if (r == 1) break;
-    TIoState st = impl->State(r);
+    if (r == 1) {
+      connected = true;
+      break;
+    }
+    TIoState st = last = impl->State(r);
     if (st == ioWantRead || st == ioWantWrite) {
       if (!wait(st == ioWantRead ? TSocketWait::Read : TSocketWait::Write)) {
         error = WSASYSNOTREADY;
+        reason = TlsFailure(host, "no answer from the server during the handshake");
         return nullptr;
       }
       continue;
     }
+    break;
+  }
+  // A refused certificate ends the handshake itself; its verification result names why.
+  long verified = api->SSL_get_verify_result(impl->ssl);
+  if (verified != kX509VOk) {
+    reason = TlsCheckFailure(host, CheckOfVerifyResult(verified));
     return nullptr;
   }
-  if (api->SSL_get_verify_result(impl->ssl) != kX509VOk) return nullptr;
+  if (!connected) {
+    reason = TlsFailure(host, last == ioClosed ? "the server closed the connection during the handshake"
+                                               : "the handshake failed");
+    return nullptr;
+  }
   error = 0;
   return std::unique_ptr<TTlsSession>(new TTlsSession(std::move(impl)));
 }

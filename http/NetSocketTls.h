@@ -1,5 +1,6 @@
-// The TLS session of one socket, over the OpenSSL libraries loaded at run time.
-// Internal to the socket layer.
+// The TLS session of one socket. One backend per platform: OpenSSL loaded at run time on
+// POSIX systems (NetSocketTls.cpp), the system's Schannel on Windows
+// (NetSocketTlsSchannel.cpp). Internal to the socket layer.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,14 @@
 #include <string>
 
 #include "http/NetSocket.h"
+
+// The certificate checks a TLS backend makes, for the reason a refused server is given.
+enum class TTlsCheck { Name, Chain, Validity, Signature, Revocation, Usage };
+
+// "TLS with <host>: <what>", the form of every reason a handshake gives.
+std::string TlsFailure(const std::string& host, const std::string& what);
+// The reason for a server certificate that failed check, naming the check and host.
+std::string TlsCheckFailure(const std::string& host, TTlsCheck check);
 
 class TTlsSession {
  public:
@@ -18,12 +27,16 @@ class TTlsSession {
   using TWaiter = std::function<bool(TSocketWait what)>;
 
   // Runs a client handshake on the connected non-blocking socket with SNI and
-  // certificate checks against host. Returns null and sets error to a socket error code
-  // when TLS is unavailable, the handshake fails or the certificate is refused.
+  // certificate checks against host. Returns null, sets error to a socket error code and
+  // reason to a sentence naming the host and what failed (which certificate check, or
+  // the handshake itself) when TLS is unavailable, the handshake fails or the
+  // certificate is refused. caFile and caPath add trust where the backend reads such
+  // files (OpenSSL); Schannel trusts the system's root store alone.
   static std::unique_ptr<TTlsSession> Handshake(TSocketId socket, const std::string& host,
                                                 const std::string& caFile,
                                                 const std::string& caPath,
-                                                const TWaiter& wait, int& error);
+                                                const TWaiter& wait, int& error,
+                                                std::string& reason);
   ~TTlsSession();
   TTlsSession(const TTlsSession&) = delete;
   TTlsSession& operator=(const TTlsSession&) = delete;
@@ -32,7 +45,7 @@ class TTlsSession {
   TIoState Write(const void* data, std::size_t size, std::size_t& done);
   // Decrypted bytes ready to be read without touching the socket.
   std::size_t Pending() const;
-  // Sends a close notification without waiting for the answer.
+  // Sends a close notification (close_notify) without waiting for the answer.
   void Shutdown();
 
  private:

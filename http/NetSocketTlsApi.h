@@ -1,5 +1,5 @@
-// The OpenSSL functions the socket layer binds at run time, and what each platform adds
-// to them. Internal to the socket layer.
+// The OpenSSL functions the socket layer binds at run time on POSIX systems, and what the
+// system adds to them. Internal to the socket layer.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +43,13 @@ struct TSslApi {
   void (*ERR_clear_error)();
   unsigned long (*ERR_peek_error)();
 };
+
+// Sets the file names tried, in order, for the TLS libraries, and forgets any libraries
+// loaded so far so that the next TLS connection loads them afresh. Call it only while no
+// TLS connection is open. The defaults are libssl/libcrypto 3, then 1.1.
+void SetTlsLibraryNames(std::vector<std::string> sslNames, std::vector<std::string> cryptoNames);
+// Restores the default library names (and forgets loaded libraries).
+void ResetTlsLibraryNames();
 
 // The file names of libssl and libcrypto, tried pairwise in order.
 std::vector<std::string> DefaultSslNames();

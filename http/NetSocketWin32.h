@@ -1,5 +1,5 @@
-// The Windows parts of the socket layer that its tests reach: starting Windows Sockets
-// and reading the system's trusted roots. Internal to the socket layer.
+// The Windows part of the socket layer that its tests reach: starting Windows Sockets.
+// Internal to the socket layer.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +25,3 @@ class TWinsockStart {
   bool started_ = false;
   int error_ = 0;
 };
-
-// Calls visit with the DER bytes of every certificate in the system's store of trusted
-// roots; returns how many there were.
-std::size_t ForEachSystemRootCertificate(void (*visit)(const unsigned char* der, std::size_t size, void* context),
-                                         void* context);

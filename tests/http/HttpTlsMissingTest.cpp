@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "http/HttpClient.h"
+#include "http/NetSocketTlsApi.h"
 #include "tests/http/TestServer.h"
 
 namespace {
@@ -23,6 +24,7 @@ TEST(HttpTlsMissing, HttpsFailsWithTheReasonAndHttpStillWorks) {
   server.Queue({Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nno")});
   EXPECT_FALSE(client.ExecuteRequest(u"GET", U("https://127.0.0.1:" + server.PortText() + "/DB.zip")));
   EXPECT_EQ(client.Sock.LastError(), WSASYSNOTREADY);
+  EXPECT_EQ(client.Sock.TlsFailureText(), "TLS with 127.0.0.1: " + TlsUnavailableReason());
   EXPECT_EQ(client.ResultCode, 500);
   EXPECT_EQ(client.Document.Size(), 0);
 

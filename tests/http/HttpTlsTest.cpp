@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "http/HttpClient.h"
+#include "http/NetSocketTls.h"
+#include "http/NetSocketTlsApi.h"
 #include "tests/http/TestServer.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +112,7 @@ TEST_F(HttpTlsTest, TrustedChainWithMatchingNameDownloads) {
     client.Sock.CAFile = (dir / "testca.pem").string();
     server.Queue({Send("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nPK\x03\x04")});
     ASSERT_TRUE(client.ExecuteRequest(u"GET", U("https://" + host + ":" + server.PortText() + "/DB.zip")));
+    EXPECT_EQ(client.Sock.TlsFailureText(), "");
     EXPECT_EQ(std::string(client.Document.Bytes().begin(), client.Document.Bytes().end()), "PK\x03\x04");
     EXPECT_NE(server.Requests().back().find("\r\nHost: " + host + ":" + server.PortText() + "\r\n"), std::string::npos);
   }
@@ -126,8 +129,8 @@ TEST_F(HttpTlsTest, BodyToCloseOverTlsEndsWithTheClose) {
   EXPECT_EQ(client.Document.Size(), static_cast<std::int64_t>(big.size()));
 }
 
-TEST_F(HttpTlsTest, WrongNameOrUntrustedChainIsRefused) {
-  for (const std::string name : {"wrongname", "untrusted"}) {
+TEST_F(HttpTlsTest, WrongNameOrUntrustedChainIsRefusedNamingTheCheckAndHost) {
+  for (const auto& [name, check] : {std::pair{"wrongname", TTlsCheck::Name}, {"untrusted", TTlsCheck::Chain}}) {
     SCOPED_TRACE(name);
     TTestServer server(false, ServerTls(name));
     THTTPClient client;
@@ -137,6 +140,7 @@ TEST_F(HttpTlsTest, WrongNameOrUntrustedChainIsRefused) {
     EXPECT_FALSE(client.ExecuteRequest(u"GET", U("https://localhost:" + server.PortText() + "/")));
     EXPECT_EQ(client.ResultCode, 500);
     EXPECT_EQ(client.Sock.LastError(), WSASYSNOTREADY);
+    EXPECT_EQ(client.Sock.TlsFailureText(), TlsCheckFailure("localhost", check));
     EXPECT_TRUE(server.Requests().empty());
   }
 }

@@ -1,5 +1,4 @@
-// The Windows side of the socket layer: starting Windows Sockets, the OpenSSL DLL names
-// tried, and the system's trusted roots that TLS adds to OpenSSL's store.
+// The Windows side of the socket layer: starting Windows Sockets.
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
@@ -41,33 +40,6 @@ TEST(Winsock, StartsAtTwoPointTwoAndRefusesOtherVersionsWithTheLoadError) {
   THTTPClient client;
   client.Timeout = 3000;
   EXPECT_TRUE(client.ExecuteRequest(u"GET", U("http://127.0.0.1:" + server.PortText() + "/")));
-}
-
-TEST(TlsOnWindows, LooksForOpenSsl3Then11UnderTheirWindowsNames) {
-  ResetTlsLibraryNames();
-  if (TlsAvailable()) GTEST_SKIP() << "OpenSSL is installed here";
-  // The 1.0 names (ssleay32, libeay32) belong to another interface and are never tried.
-  const std::string expected =
-      sizeof(void*) == 8 ? "libssl-3-x64.dll with libcrypto-3-x64.dll, libssl-1_1-x64.dll with libcrypto-1_1-x64.dll"
-                         : "libssl-3.dll with libcrypto-3.dll, libssl-1_1.dll with libcrypto-1_1.dll";
-  EXPECT_EQ(TlsUnavailableReason(), "TLS is unavailable: no usable OpenSSL library pair among " + expected);
-}
-
-TEST(TlsOnWindows, SystemRootStoreYieldsDerCertificates) {
-  struct TSeen {
-    std::size_t count = 0, der = 0;
-  } seen;
-  std::size_t n = ForEachSystemRootCertificate(
-      [](const unsigned char* der, std::size_t size, void* context) {
-        auto* s = static_cast<TSeen*>(context);
-        ++s->count;
-        // A DER certificate is one SEQUENCE with a long length form.
-        if (size > 4 && der[0] == 0x30 && (der[1] == 0x82 || der[1] == 0x83)) ++s->der;
-      },
-      &seen);
-  EXPECT_EQ(n, seen.count);
-  EXPECT_GT(seen.count, 0u);
-  EXPECT_EQ(seen.der, seen.count);
 }
 
 }  // namespace

@@ -380,7 +380,7 @@ std::unique_ptr<TTlsSession> TTlsSession::Handshake(TSocketId socket, const std:
   reason = CheckServerCertificate(&s.ctx, host);
   if (!reason.empty()) return nullptr;
   if (::QueryContextAttributesW(&s.ctx, SECPKG_ATTR_STREAM_SIZES, &s.sizes) != SEC_E_OK ||
-      s.sizes.cbHeader + s.sizes.cbTrailer > kMaxRecord) {
+      s.sizes.cbMaximumMessage == 0 || s.sizes.cbHeader + s.sizes.cbTrailer > kMaxRecord) {
     reason = TlsFailure(host, "the system's Schannel gave no usable record sizes");
     return nullptr;
   }

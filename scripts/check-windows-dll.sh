@@ -6,7 +6,7 @@ set -euo pipefail
 EXPECTED_EXPORTS=$'983BEDA12B2347028D99FF042C551640\n983BEDA12B2347028D99FF042C551640_done'
 # Windows' own libraries, in lower case.
 SYSTEM_DLLS="kernel32.dll user32.dll gdi32.dll comdlg32.dll comctl32.dll shell32.dll ole32.dll
-oleaut32.dll advapi32.dll ws2_32.dll crypt32.dll msvcrt.dll shlwapi.dll uxtheme.dll version.dll
+oleaut32.dll advapi32.dll ws2_32.dll secur32.dll sspicli.dll crypt32.dll msvcrt.dll shlwapi.dll uxtheme.dll version.dll
 api-ms-win-crt-runtime-l1-1-0.dll"
 status=0
 for dll in "$@"; do

@@ -76,7 +76,7 @@ https_setup() {
     https_make_server expired "DNS:localhost,IP:127.0.0.1" "$https_ca" testca 20200101000000Z 20200201000000Z ||
     return 1
   cp examples/sample-package.zip "$https_dir/package.zip"
-  python3 tests/http/https_test_server.py "$https_dir" "$https_dir/package.zip" $$ &
+  python3 tests/http/https_test_server.py "$https_dir" "$https_dir/package.zip" $$ >"$https_dir/server.log" 2>&1 &
   for _ in $(seq 100); do [ -s "$https_dir/ports" ] && break; sleep 0.1; done
   [ -s "$https_dir/ports" ] || return 1
   export ZORVIK_HTTPS_TEST="Z:$https_dir"

@@ -20,6 +20,8 @@ WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
 "$WINESERVER" -w || true
 
 bash scripts/check-windows-dll.sh build-win32/bin/UpdZorvik.ext build-win64/bin/UpdZorvik.ext
+# The loopback https server and the test authority that only this prefix trusts.
+. scripts/test-windows-https.sh
 
 total=0 passed=0 failed=0 skipped=0 programs=0
 log_dir=build-win64/test-logs
@@ -146,6 +148,7 @@ PY
   check "the next run's settings replace the last ones" \
     sh -c 'tr -d "\r" <"$1" >"$1.txt" && grep -qx "Location=Local" "$1.txt" && grep -q "^Resource=.*sample-package.zip$" "$1.txt" &&
            grep -qx "Grid=1" "$1.txt" && grep -qx "Name=0" "$1.txt"' _ "$ini"
+  https_host_checks
 else
   echo "windows-host: $host was not built" >&2
   check_failed=$((check_failed + 1))

@@ -12,6 +12,7 @@
 #include "http/NetSocketTls.h"
 #include "http/NetSocketTlsApi.h"
 #include "tests/http/TestServer.h"
+#include "tests/http/TestSocket.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +144,26 @@ TEST_F(HttpTlsTest, WrongNameOrUntrustedChainIsRefusedNamingTheCheckAndHost) {
     EXPECT_EQ(client.Sock.TlsFailureText(), TlsCheckFailure("localhost", check));
     EXPECT_TRUE(server.Requests().empty());
   }
+}
+
+// Takes the client's first handshake message, then drops the connection.
+class THangUpWrap : public TServerWrap {
+ public:
+  std::unique_ptr<TServerStream> Wrap(TSocketId s) override {
+    char hello[4096];
+    if (test_socket::WaitReadable(s, 3000) == 1) test_socket::Receive(s, hello, sizeof hello);
+    return nullptr;
+  }
+};
+
+TEST_F(HttpTlsTest, ServerClosingDuringTheHandshakeIsNamed) {
+  TTestServer server(false, std::make_shared<THangUpWrap>());
+  THTTPClient client;
+  client.Timeout = 3000;
+  EXPECT_FALSE(client.ExecuteRequest(u"GET", U("https://localhost:" + server.PortText() + "/")));
+  EXPECT_EQ(client.Sock.LastError(), WSASYSNOTREADY);
+  EXPECT_EQ(client.Sock.TlsFailureText(),
+            TlsFailure("localhost", "the server closed the connection during the handshake"));
 }
 
 }  // namespace

@@ -24,7 +24,13 @@ bool TfrmUpdZorvik::DownloadPackage(UStringView URL, UStringView FileName, std::
       [&] {
         psInfo.SetText(u"Trying to load data...");
         Application().ProcessMessages();
-        if (!client->ExecuteRequest(u"GET", URL)) return;
+        if (!client->ExecuteRequest(u"GET", URL)) {
+          // A refused TLS server is named in the log with the check that failed; the run
+          // then reports the source as not opened.
+          if (!client->Sock.TlsFailureText().empty())
+            MsgProgress(1, Utf8ToUString(client->Sock.TlsFailureText()), true);
+          return;
+        }
         const auto& body = client->Document.Bytes();
         if (!PassesZipSignatureTest(body.data(), body.size())) return;
         {

@@ -79,6 +79,20 @@ TEST_F(DownloadPackageTest, NoServerIsAFailureNotAnError) {
   EXPECT_EQ(stream, nullptr);
 }
 
+// Hangs up on every connection at once, before any handshake.
+struct THangUp : TServerWrap {
+  std::unique_ptr<TServerStream> Wrap(TSocketId) override { return nullptr; }
+};
+
+TEST_F(DownloadPackageTest, RefusedTlsServerIsNamedInTheLog) {
+  TTestServer tls(false, std::make_shared<THangUp>());
+  UString url = u"https://127.0.0.1:" + Utf8ToUString(tls.PortText()) + u"/download/other/DB.zip";
+  EXPECT_FALSE(h.Dialog->DownloadPackage(url, target, stream));
+  EXPECT_EQ(stream, nullptr);
+  EXPECT_NE(h.Dialog->mProgress.Text().find(u"TLS with 127.0.0.1: "), UString::npos)
+      << UStringToUtf8(h.Dialog->mProgress.Text());
+}
+
 TEST_F(DownloadPackageTest, TemporaryFileThatCannotBeCreated) {
   server.Queue({Send(Response("200 OK", "application/zip", zip)), Close()});
   UString bad = Utf8ToUString((h.Dir / "missing" / "~Ar.tmp").string());

@@ -235,6 +235,152 @@ TEST_F(Journal, ADamagedJournalIsRefusedAndTheCallbookLeftAlone) {
   }
 }
 
+// Runs SQL on the callbook file behind the host's back.
+void Sql(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+  char* msg = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+  sqlite3_free(msg);
+  sqlite3_close(db);
+}
+
+std::string Problems(const TCallbookDb::TJournalCheck& c) {
+  std::string all;
+  for (const UString& p : c.Problems) all += UStringToUtf8(p) + "\n";
+  return all;
+}
+
+TEST_F(Journal, CheckFindsAChangeWithoutItsRecordAndARecordWithoutItsChange) {
+  Open();
+  EXPECT_EQ(Db().CheckJournal().Run, 0) << "a callbook never updated has nothing to check";
+  Close();
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  Close();
+  Open();
+  TCallbookDb::TJournalCheck good = Db().CheckJournal();
+  EXPECT_EQ(good.Run, 1);
+  EXPECT_TRUE(good.Ok) << Problems(good);
+  EXPECT_GT(good.Values, 10);
+  Close();
+
+  const fs::path file = dir.Path() / "callbook.db";
+  // A value changed behind the journal's back, in a row the run did not touch.
+  Sql(file, "UPDATE CALLBOOK SET OMQTH='Elsewhere' WHERE OMCALL='Q0MISS'");
+  Open();
+  TCallbookDb::TJournalCheck unrecorded = Db().CheckJournal();
+  EXPECT_FALSE(unrecorded.Ok);
+  EXPECT_NE(Problems(unrecorded).find("changes since run 1 began that the journal does not record"), std::string::npos)
+      << Problems(unrecorded);
+  Close();
+  // A change the run recorded, taken back behind the journal's back.
+  Sql(file, "UPDATE CALLBOOK SET OMNAME='Al' WHERE OMCALL='Q0ABC'");
+  Open();
+  TCallbookDb::TJournalCheck lost = Db().CheckJournal();
+  EXPECT_FALSE(lost.Ok);
+  EXPECT_NE(Problems(lost).find("recorded a change of row"), std::string::npos) << Problems(lost);
+  EXPECT_NE(Problems(lost).find("(OMNAME) that the callbook does not hold"), std::string::npos) << Problems(lost);
+  Close();
+}
+
+TEST_F(Journal, ACommitThatFailsTakesBackTheChangesWithTheirRecords) {
+  Open();
+  const std::string before = Table();
+  Close();
+  Open();
+  // The run's one commit of changes is the second (the first records the run).
+  host->Faults.FailCall({"Commit", 2, E_FAIL, kHostErrorSource, u"disk full"});
+  module = std::make_unique<TModuleLoader>(U(ZORVIK_BIN_DIR "/UpdZorvik.ext"), &host->Menus);
+  ASSERT_EQ(module->Start(host.get()), S_OK);
+  std::ostringstream o, e;
+  TUpdateRequest request;
+  request.Local = SamplePackageCopy();
+  EXPECT_FALSE(RunUpdateJob(*host, request, o, e));
+  Close();
+  Open();
+  EXPECT_EQ(Table(), before) << "changes stayed although their commit failed";
+  const std::vector<TJournalRun> runs = Db().Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_TRUE(Db().Changes(1).empty());
+  EXPECT_TRUE(Db().CheckJournal().Ok) << Problems(Db().CheckJournal());
+  Close();
+  // With the store willing again, the next run works.
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  EXPECT_NE(Table(), before);
+  EXPECT_TRUE(Db().CheckJournal().Ok);
+}
+
+TEST_F(Journal, PruneKeepsTheNewestRunsRecordsAndTheirSpaceIsReused) {
+  // Three updates, each undone (so that the next finds work again); the runs themselves
+  // prune nothing.
+  for (int i = 0; i < 3; ++i) {
+    Open();
+    host->KeepRunsOverride = 0;
+    module = std::make_unique<TModuleLoader>(U(ZORVIK_BIN_DIR "/UpdZorvik.ext"), &host->Menus);
+    ASSERT_EQ(module->Start(host.get()), S_OK);
+    std::ostringstream o, e;
+    TUpdateRequest request;
+    request.Local = SamplePackageCopy();
+    ASSERT_TRUE(RunUpdateJob(*host, request, o, e)) << e.str();
+    Db().Undo();
+    Close();
+  }
+  Open();
+  std::vector<TJournalRun> runs = Db().Runs();
+  ASSERT_EQ(runs.size(), 6u);  // newest first: undo 6, update 5, undo 4, update 3, undo 2, update 1
+  // Keep the newest two update runs: 3 and 5, and the undos after 3.
+  EXPECT_EQ(Db().PruneJournal(2), 2);
+  runs = Db().Runs();
+  for (const TJournalRun& r : runs) EXPECT_EQ(r.Pruned, r.Number < 3) << r.Number;
+  EXPECT_TRUE(Db().Changes(1).empty());
+  EXPECT_FALSE(Db().Changes(3).empty());
+  try {
+    Db().Undo(1);
+    ADD_FAILURE() << "a pruned run was undone";
+  } catch (const EHostError& e) {
+    EXPECT_NE(UStringToUtf8(e.Message).find("pruned"), std::string::npos);
+  }
+  EXPECT_EQ(Db().PruneJournal(2), 0) << "nothing more to prune";
+  EXPECT_EQ(Db().PruneJournal(0), 4);
+  for (const TJournalRun& r : Db().Runs()) EXPECT_TRUE(r.Pruned);
+  Close();
+
+  // The freed pages take the next run's records: the file does not grow.
+  Sql(dir.Path() / "callbook.db", "PRAGMA wal_checkpoint(TRUNCATE)");
+  const auto size = fs::file_size(dir.Path() / "callbook.db");
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  Close();
+  Sql(dir.Path() / "callbook.db", "PRAGMA wal_checkpoint(TRUNCATE)");
+  EXPECT_EQ(fs::file_size(dir.Path() / "callbook.db"), size);
+}
+
+TEST_F(Journal, ASuccessfulRunPrunesToTheHostSetting) {
+  WriteFile(dir.Path() / "zorvik-host.ini", "[Host]\nKeepRuns=2\n");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+    EXPECT_EQ(host->KeepUpdateRuns(), 2);
+    Close();
+  }
+  EXPECT_NE(out.find("Journal pruned:   the changes of 1 older runs (the newest 2 update runs keep theirs)"),
+            std::string::npos)
+      << out;
+  Open();
+  std::vector<TJournalRun> runs = Db().Runs();
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_FALSE(runs[0].Pruned);
+  EXPECT_FALSE(runs[1].Pruned);
+  EXPECT_TRUE(runs[2].Pruned);
+  Close();
+  // 0 keeps everything; no setting means 20.
+  WriteFile(dir.Path() / "zorvik-host.ini", "[Host]\nKeepRuns=0\n");
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  EXPECT_EQ(out.find("Journal pruned"), std::string::npos) << out;
+  Close();
+  fs::remove(dir.Path() / "zorvik-host.ini");
+  Open();
+  EXPECT_EQ(host->KeepUpdateRuns(), 20);
+}
+
 TEST(ColumnCounts, ValuesThatDidNotFillOrLengthenAreCountedApart) {
   // Lengths count UTF-16 units of the text without blanks and control characters around it.
   EXPECT_EQ(TrimmedUtf16Length(" \t A\xC3\xA9\xF0\x9F\x93\xA1 \r\n"), 4u);

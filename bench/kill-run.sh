@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# A million-row update run killed with SIGKILL at moments spread over it, once each:
+# zorvik-host update of the million-row package against a callbook of 1,000,000 rows
+# made from its own callsigns (as bench/update-run.sh makes it). After every kill: the
+# callbook opens and PRAGMA integrity_check says ok, `journal check` agrees, `history`
+# shows the run as interrupted, `undo` of it gives back exactly the export from before
+# the run, and the next run sweeps the killed run's temporary files and no other file.
+# Usage: bench/kill-run.sh [package.zip]
+# Prints one line per kill point with what it found and how long each step took, and
+# ends with "kill points: N tried, N passed".
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+ZIP=${1:-$ROOT/../shared/fixtures/packages/huge.zip}
+BUILD=$ROOT/build-bench
+
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZORVIK_SANITIZE=OFF -DZORVIK_BENCH=ON >/dev/null
+cmake --build "$BUILD" --target update_run zorvik-host UpdZorvik -j2 >/dev/null
+HOST=$BUILD/bin/zorvik-host
+
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+mkdir -p "$TMP/master"
+unzip -p "$ZIP" DB.mdb >"$TMP/gen.mdb"
+"$BUILD/bin/update_run" make-callbook "$TMP/gen.mdb" "$TMP/master"
+rm -f "$TMP/gen.mdb"
+cp "$ZIP" "$TMP/package.zip"
+printf 'not an archive\n' >"$TMP/notzip.zip"
+"$HOST" --data "$TMP/master" callbook export | cksum >"$TMP/before.sum"
+
+now() { date +%s.%N; }
+secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+
+# A clean run's length, against which the timed kills are spread.
+fresh() {
+  rm -rf "$TMP/d"
+  mkdir -p "$TMP/d/Download"
+  cp "$TMP/master"/callbook.db* "$TMP/d/"
+  printf 'not the module'"'"'s\n' >"$TMP/d/Download/~Db00001.tmp"
+}
+fresh
+t0=$(now)
+"$HOST" --data "$TMP/d" update --local "$TMP/package.zip" --fields name,qth,grid,state >"$TMP/clean.out"
+CLEAN=$(secs "$t0" "$(now)")
+grep -E '^(Statements sent|Rows changed|Elapsed)' "$TMP/clean.out"
+echo "clean run: $CLEAN s"
+
+POINTS=("--kill-at GetValue:1" "--kill-at CreateQuery:1" "--kill-at ExecSQL:1" "--kill-at Commit:2"
+        "--kill-at ExecSQL:150000" "--kill-at Commit:3" "--kill-at Next:500000" "--kill-at ExecSQL:450000"
+        "--kill-at CloseQuery:1" "--kill-at AddToLog:1")
+for f in 0.05 0.2 0.35 0.5 0.65 0.8 0.95; do POINTS+=("after $(awk -v c="$CLEAN" -v f="$f" 'BEGIN { printf "%.2f", c * f }')"); done
+
+tried=0
+passed=0
+for point in "${POINTS[@]}"; do
+  tried=$((tried + 1))
+  fresh
+  ok=yes
+  t0=$(now)
+  if [[ $point == after* ]]; then
+    "$HOST" --data "$TMP/d" update --local "$TMP/package.zip" --fields name,qth,grid,state >"$TMP/run.out" 2>&1 &
+    pid=$!
+    sleep "${point#after }"
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  else
+    # shellcheck disable=SC2086
+    "$HOST" --data "$TMP/d" $point update --local "$TMP/package.zip" --fields name,qth,grid,state >"$TMP/run.out" 2>&1 || true
+  fi
+  t1=$(now)
+  left=$(ls "$TMP/d/Download" | grep -cE '^~(Ar|Db|Lg)' || true)
+  integrity=$(sqlite3 "$TMP/d/callbook.db" 'PRAGMA integrity_check')
+  [[ $integrity == ok ]] || ok=no
+  t2=$(now)
+  "$HOST" --data "$TMP/d" journal check >"$TMP/check.out" 2>&1 || ok=no
+  t3=$(now)
+  newest=$("$HOST" --data "$TMP/d" history | sed -n 2p)
+  run=$(cut -f1 <<<"$newest")
+  result=$(cut -f5 <<<"$newest")
+  t4=$(now)
+  if [[ -n $run ]]; then "$HOST" --data "$TMP/d" undo "$run" >"$TMP/undo.out" 2>&1 || ok=no; fi
+  t5=$(now)
+  [[ $("$HOST" --data "$TMP/d" callbook export | cksum) == $(cat "$TMP/before.sum") ]] || ok=no
+  "$HOST" --data "$TMP/d" update --local "$TMP/notzip.zip" >/dev/null 2>&1 || true
+  after=$(ls "$TMP/d/Download" | tr '\n' ' ')
+  [[ $after == "~Db00001.tmp " ]] || ok=no
+  [[ $ok == yes ]] && passed=$((passed + 1))
+  printf '%-26s %-11s temp files left %s, swept: %-3s integrity %s (%ss), journal check %ss, undo %ss, restored: %s\n' \
+    "$point (at $(secs "$t0" "$t1") s)" "${result:-no run}" "$left" "$([[ $after == "~Db00001.tmp " ]] && echo yes || echo no)" \
+    "$integrity" "$(secs "$t1" "$t2")" "$(secs "$t2" "$t3")" "$(secs "$t4" "$t5")" "$ok"
+done
+echo "kill points: $tried tried, $passed passed"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "host/CallbookFile.h"
@@ -46,9 +47,12 @@ struct Journal : ::testing::Test {
   }
   TCallbookDb& Db() { return host->Server.Db(); }
 
-  // One run of the sample package in a host of its own.
-  bool Update(THostRun::TMode mode, std::optional<UString> previewFile = std::nullopt) {
+  // One run of the sample package in a host of its own, which prepare may set up first
+  // (planned failures, a retention setting).
+  bool Update(THostRun::TMode mode, std::optional<UString> previewFile = std::nullopt,
+              const std::function<void(THostCore&)>& prepare = nullptr) {
     Open();
+    if (prepare) prepare(*host);
     module = std::make_unique<TModuleLoader>(U(ZORVIK_BIN_DIR "/UpdZorvik.ext"), &host->Menus);
     EXPECT_EQ(module->Start(host.get()), S_OK);
     TUpdateRequest request;
@@ -60,6 +64,9 @@ struct Journal : ::testing::Test {
     out = o.str();
     err += e.str();
     return ok;
+  }
+  bool UpdateWith(const std::function<void(THostCore&)>& prepare) {
+    return Update(THostRun::TMode::Journal, std::nullopt, prepare);
   }
 
   // The whole table in file order, every column, as text.
@@ -184,14 +191,7 @@ TEST_F(Journal, AFailedRunJournalsWhatItChangedAndIsUndoneWhole) {
   Open();
   const std::string before = Table();
   Close();
-  Open();
-  host->Faults.FailCall({"ExecSQL", 4, E_FAIL, kHostErrorSource, u"disk full"});
-  module = std::make_unique<TModuleLoader>(U(ZORVIK_BIN_DIR "/UpdZorvik.ext"), &host->Menus);
-  ASSERT_EQ(module->Start(host.get()), S_OK);
-  std::ostringstream o, e;
-  TUpdateRequest request;
-  request.Local = SamplePackageCopy();
-  EXPECT_FALSE(RunUpdateJob(*host, request, o, e));
+  EXPECT_FALSE(UpdateWith([](THostCore& h) { h.Faults.FailCall({"ExecSQL", 4, E_FAIL, kHostErrorSource, u"disk full"}); }));
   Close();
 
   Open();
@@ -287,15 +287,8 @@ TEST_F(Journal, ACommitThatFailsTakesBackTheChangesWithTheirRecords) {
   Open();
   const std::string before = Table();
   Close();
-  Open();
   // The run's one commit of changes is the second (the first records the run).
-  host->Faults.FailCall({"Commit", 2, E_FAIL, kHostErrorSource, u"disk full"});
-  module = std::make_unique<TModuleLoader>(U(ZORVIK_BIN_DIR "/UpdZorvik.ext"), &host->Menus);
-  ASSERT_EQ(module->Start(host.get()), S_OK);
-  std::ostringstream o, e;
-  TUpdateRequest request;
-  request.Local = SamplePackageCopy();
-  EXPECT_FALSE(RunUpdateJob(*host, request, o, e));
+  EXPECT_FALSE(UpdateWith([](THostCore& h) { h.Faults.FailCall({"Commit", 2, E_FAIL, kHostErrorSource, u"disk full"}); }));
   Close();
   Open();
   EXPECT_EQ(Table(), before) << "changes stayed although their commit failed";
@@ -314,14 +307,7 @@ TEST_F(Journal, PruneKeepsTheNewestRunsRecordsAndTheirSpaceIsReused) {
   // Three updates, each undone (so that the next finds work again); the runs themselves
   // prune nothing.
   for (int i = 0; i < 3; ++i) {
-    Open();
-    host->KeepRunsOverride = 0;
-    module = std::make_unique<TModuleLoader>(U(ZORVIK_BIN_DIR "/UpdZorvik.ext"), &host->Menus);
-    ASSERT_EQ(module->Start(host.get()), S_OK);
-    std::ostringstream o, e;
-    TUpdateRequest request;
-    request.Local = SamplePackageCopy();
-    ASSERT_TRUE(RunUpdateJob(*host, request, o, e)) << e.str();
+    ASSERT_TRUE(UpdateWith([](THostCore& h) { h.KeepRunsOverride = 0; })) << err;
     Db().Undo();
     Close();
   }

@@ -39,7 +39,7 @@ measure() {
     if ((i > 1)); then
       sqlite3 "$dir/callbook.db" "ATTACH '$TMP/original.db' AS o;
         UPDATE CALLBOOK SET (OMNAME,OMQTH,GRIDSQUARE,STATE) =
-          (SELECT OMNAME,OMQTH,GRIDSQUARE,STATE FROM o.CALLBOOK WHERE o.CALLBOOK.rowid=CALLBOOK.rowid);" >/dev/null
+          (SELECT OMNAME,OMQTH,GRIDSQUARE,STATE FROM o.CALLBOOK WHERE o.CALLBOOK.rowid=main.CALLBOOK.rowid);" >/dev/null
     fi
     local t0 t1
     t0=$(date +%s.%N)
@@ -50,8 +50,8 @@ measure() {
     sqlite3 "$dir/callbook.db" 'PRAGMA wal_checkpoint(TRUNCATE)' >/dev/null
     local size
     size=$(stat -c %s "$dir/callbook.db")
-    printf '%s run %2d: %s values changed, %s s, callbook.db %s MiB\n' "$name" "$i" \
-      "$(grep -oP 'Rows changed: +\K[0-9,]+' "$dir/run.out")" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }')" \
+    printf '%s run %2d: %s statements, %s s, callbook.db %s MiB\n' "$name" "$i" \
+      "$(grep -oP 'Statements sent: +\K[0-9,]+' "$dir/run.out")" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }')" \
       "$(mib "$size")"
     echo "$size" >"$TMP/$name.size"
   done

@@ -6,6 +6,8 @@
 # shows the run as interrupted, `undo` of it gives back exactly the export from before
 # the run, and the next run sweeps the killed run's temporary files and no other file.
 # Usage: bench/kill-run.sh [package.zip]
+# KILL_POINTS="--kill-at Next:10 after 0.9" tries only those points (a number after
+# "after" is a fraction of the clean run's length).
 # Prints one line per kill point with what it found and how long each step took, and
 # ends with "kill points: N tried, N passed".
 set -euo pipefail
@@ -44,10 +46,19 @@ CLEAN=$(secs "$t0" "$(now)")
 grep -E '^(Statements sent|Rows changed|Elapsed)' "$TMP/clean.out"
 echo "clean run: $CLEAN s"
 
-POINTS=("--kill-at GetValue:1" "--kill-at CreateQuery:1" "--kill-at ExecSQL:1" "--kill-at Commit:2"
-        "--kill-at ExecSQL:150000" "--kill-at Commit:3" "--kill-at Next:500000" "--kill-at ExecSQL:450000"
-        "--kill-at CloseQuery:1" "--kill-at AddToLog:1")
-for f in 0.05 0.2 0.35 0.5 0.65 0.8 0.95; do POINTS+=("after $(awk -v c="$CLEAN" -v f="$f" 'BEGIN { printf "%.2f", c * f }')"); done
+at() { awk -v c="$CLEAN" -v f="$1" 'BEGIN { printf "%.2f", c * f }'; }
+POINTS=()
+if [[ -n ${KILL_POINTS:-} ]]; then
+  read -ra words <<<"$KILL_POINTS"
+  for ((i = 0; i < ${#words[@]}; i += 2)); do
+    if [[ ${words[i]} == after ]]; then POINTS+=("after $(at "${words[i + 1]}")"); else POINTS+=("${words[i]} ${words[i + 1]}"); fi
+  done
+else
+  POINTS=("--kill-at GetValue:1" "--kill-at CreateQuery:1" "--kill-at ExecSQL:1" "--kill-at Commit:2"
+          "--kill-at ExecSQL:150000" "--kill-at Commit:3" "--kill-at Next:500000" "--kill-at ExecSQL:450000"
+          "--kill-at CloseQuery:1" "--kill-at AddToLog:1")
+  for f in 0.05 0.2 0.35 0.5 0.65 0.8 0.95; do POINTS+=("after $(at "$f")"); done
+fi
 
 tried=0
 passed=0
@@ -67,21 +78,22 @@ for point in "${POINTS[@]}"; do
     "$HOST" --data "$TMP/d" $point update --local "$TMP/package.zip" --fields name,qth,grid,state >"$TMP/run.out" 2>&1 || true
   fi
   t1=$(now)
-  left=$(ls "$TMP/d/Download" | grep -cE '^~(Ar|Db|Lg)' || true)
-  integrity=$(sqlite3 "$TMP/d/callbook.db" 'PRAGMA integrity_check')
+  # The module's own files, the foreign one aside.
+  left=$(ls "$TMP/d/Download" | grep -E '^~(Ar|Db|Lg)' | grep -cv '^~Db00001.tmp$' || true)
+  integrity=$(sqlite3 "$TMP/d/callbook.db" 'PRAGMA integrity_check' 2>&1) || integrity="sqlite3 failed: $integrity"
   [[ $integrity == ok ]] || ok=no
   t2=$(now)
   "$HOST" --data "$TMP/d" journal check >"$TMP/check.out" 2>&1 || ok=no
   t3=$(now)
-  newest=$("$HOST" --data "$TMP/d" history | sed -n 2p)
+  newest=$("$HOST" --data "$TMP/d" history 2>&1 | sed -n 2p) || ok=no
   run=$(cut -f1 <<<"$newest")
   result=$(cut -f5 <<<"$newest")
   t4=$(now)
   if [[ -n $run ]]; then "$HOST" --data "$TMP/d" undo "$run" >"$TMP/undo.out" 2>&1 || ok=no; fi
   t5=$(now)
-  [[ $("$HOST" --data "$TMP/d" callbook export | cksum) == $(cat "$TMP/before.sum") ]] || ok=no
+  [[ $("$HOST" --data "$TMP/d" callbook export 2>&1 | cksum) == $(cat "$TMP/before.sum") ]] || ok=no
   "$HOST" --data "$TMP/d" update --local "$TMP/notzip.zip" >/dev/null 2>&1 || true
-  after=$(ls "$TMP/d/Download" | tr '\n' ' ')
+  after=$(ls "$TMP/d/Download" | tr '\n' ' ') || true
   [[ $after == "~Db00001.tmp " ]] || ok=no
   [[ $ok == yes ]] && passed=$((passed + 1))
   printf '%-26s %-11s temp files left %s, swept: %-3s integrity %s (%ss), journal check %ss, undo %ss, restored: %s\n' \

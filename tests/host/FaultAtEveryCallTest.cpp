@@ -159,7 +159,8 @@ TEST(FaultAtEveryCall, TheRunEndsWithTheErrorAndLosesNothing) {
       EXPECT_EQ(r.unload, S_OK);
     }
   }
-  EXPECT_GT(positions, 20) << "the sample run makes fewer host calls than expected";
+  // A whole run makes dozens of calls; one that stops at the package database, a few.
+  EXPECT_GE(positions, complete ? 21 : 5) << "the sample run makes fewer host calls than expected";
   std::cout << "[          ] failed " << positions << " host calls, one run each\n";
   if (!complete)
     GTEST_SKIP() << "the run ends on the missing " << kJetProvider << " here; the " << positions

@@ -13,21 +13,12 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 RUNS=${1:-30}
 ZIP=${2:-$ROOT/../shared/fixtures/packages/huge.zip}
-BUILD=$ROOT/build-bench
-
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZORVIK_SANITIZE=OFF -DZORVIK_BENCH=ON >/dev/null
-cmake --build "$BUILD" --target update_run zorvik-host UpdZorvik -j2 >/dev/null
-HOST=$BUILD/bin/zorvik-host
-
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
-mkdir -p "$TMP/master"
-unzip -p "$ZIP" DB.mdb >"$TMP/gen.mdb"
-"$BUILD/bin/update_run" make-callbook "$TMP/gen.mdb" "$TMP/master"
-rm -f "$TMP/gen.mdb"
+# shellcheck source=bench/million-callbook.sh
+. "$ROOT/bench/million-callbook.sh"
 sqlite3 "$TMP/master/callbook.db" 'PRAGMA wal_checkpoint(TRUNCATE)' >/dev/null
 cp "$TMP/master/callbook.db" "$TMP/original.db"
-cp "$ZIP" "$TMP/package.zip"
 
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 

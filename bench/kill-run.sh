@@ -13,19 +13,10 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 ZIP=${1:-$ROOT/../shared/fixtures/packages/huge.zip}
-BUILD=$ROOT/build-bench
-
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZORVIK_SANITIZE=OFF -DZORVIK_BENCH=ON >/dev/null
-cmake --build "$BUILD" --target update_run zorvik-host UpdZorvik -j2 >/dev/null
-HOST=$BUILD/bin/zorvik-host
-
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
-mkdir -p "$TMP/master"
-unzip -p "$ZIP" DB.mdb >"$TMP/gen.mdb"
-"$BUILD/bin/update_run" make-callbook "$TMP/gen.mdb" "$TMP/master"
-rm -f "$TMP/gen.mdb"
-cp "$ZIP" "$TMP/package.zip"
+# shellcheck source=bench/million-callbook.sh
+. "$ROOT/bench/million-callbook.sh"
 printf 'not an archive\n' >"$TMP/notzip.zip"
 "$HOST" --data "$TMP/master" callbook export | cksum >"$TMP/before.sum"
 

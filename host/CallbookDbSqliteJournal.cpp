@@ -5,7 +5,9 @@
 // it has grown large and before every commit; a preview's stays in memory and is read
 // back when the preview is rolled back.
 //
-// JOURNAL_RUN holds one row per run, with the first and last JOURNAL_CHANGE id it wrote.
+// JOURNAL_RUN holds one row per run, with the first and last JOURNAL_CHANGE id it wrote,
+// the digest of the callbook as the run began (START_DIGEST), and whether its records were
+// pruned (PRUNED).
 // JOURNAL_CHANGE holds the chunks: the run, the number of records and the records. A
 // record is the callbook row's rowid, a byte with a bit per changed column (bit 0 is
 // OMCALL, in table order), the row's callsign before the change, and for each changed

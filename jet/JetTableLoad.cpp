@@ -44,8 +44,11 @@ void TJetQuery::Load(const TJetSelect& select) {
   const auto& defs = def.Columns();
   const std::size_t numCols = defs.size();
   FColumns.reserve(numCols);
-  // Expected rows, capped so that a damaged definition cannot make us reserve too much.
-  const std::uint32_t expected = std::min<std::uint32_t>(def.RecordedRows(), 1u << 24);
+  // Expected rows, capped by what the file can hold (a row takes at least a 2-byte entry
+  // and a few bytes of its own), so that a damaged definition cannot make us reserve much.
+  const std::uint64_t fileRows = std::uint64_t(file.PageCount()) * file.PageSize() / 8;
+  const std::uint32_t expected =
+      std::uint32_t(std::min<std::uint64_t>({def.RecordedRows(), fileRows, 1u << 24}));
   for (const TJetColumnDef& d : defs) {
     FColumns.emplace_back(d.Name, d.Type);
     FColumns.back().Reserve(expected, d.Type == jdtText ? std::size_t(expected) * 8 : 0);

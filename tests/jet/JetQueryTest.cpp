@@ -258,6 +258,14 @@ TEST(JetColumnTest, ReorderedKeepsEachRowsTextAndNullMark) {
     EXPECT_EQ(reordered.IsNull(i), row % 3 == 0) << i;
     EXPECT_EQ(reordered.Text(i), row % 3 == 1 ? u"R" + IntToStr(row) : UString()) << i;
   }
+  // An order of as many entries as rows that names long rows twice and skips short ones.
+  std::vector<std::uint32_t> twice(130, 127);
+  twice[0] = 1;
+  const TJetColumn repeated = column.Reordered(twice);
+  ASSERT_EQ(repeated.RowCount(), 130u);
+  EXPECT_EQ(repeated.Text(0), u"R1");
+  EXPECT_EQ(repeated.Text(129), u"R127");
+  EXPECT_FALSE(repeated.IsNull(129));
 }
 
 }  // namespace
@@ -333,5 +341,53 @@ TEST_P(JetShapesTest, DefinitionsOverSeveralPagesAndLongRowsRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(JetVersions, JetShapesTest, testing::Values(3, 4));
+
+}  // namespace
+
+namespace {
+
+// ORDER BY on every column of real tables gives the order of a plain stable sort: NULL
+// first, then text compared after folding ASCII letters, equal texts in table order.
+TEST(JetOrderTest, EveryColumnSortsAsAPlainStableSort) {
+  const std::pair<std::string, const char*> tables[] = {{Fixture("mdb/callbook-tiny.mdb"), "CALLBOOK"},
+                                                        {Fixture("mdb/callbook-extra.mdb"), "CALLBOOK"},
+                                                        {std::string(ZORVIK_JET_DATA) + "/jet4-shapes.mdb", "Notes"},
+                                                        {std::string(ZORVIK_JET_DATA) + "/jet3-shapes.mdb", "Types"}};
+  auto fold = [](const UString& s) {
+    UString f = s;
+    for (char16_t& c : f)
+      if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    return f;
+  };
+  for (const auto& [file, table] : tables) {
+    TJetConnection db;
+    db.Open(JetConnectionStringFor(file));
+    TJetQuery q(db);
+    q.SetSQL(U(std::string("SELECT * FROM ") + table));
+    q.Open();
+    std::vector<std::vector<std::optional<UString>>> rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+      rows.emplace_back();
+      for (std::uint32_t c = 0; c < q.FieldCount(); ++c)
+        rows.back().push_back(q.Fields(c).IsNull() ? std::nullopt : std::optional(q.Fields(c).AsString()));
+    }
+    for (std::uint32_t c = 0; c < q.FieldCount(); ++c) {
+      const UString column = q.Fields(c).FieldName();
+      std::vector<std::vector<std::optional<UString>>> want = rows;
+      std::stable_sort(want.begin(), want.end(), [&](const auto& a, const auto& b) {
+        if (!a[c] || !b[c]) return !a[c] && b[c];
+        return fold(*a[c]) < fold(*b[c]);
+      });
+      TJetQuery sorted(db);
+      sorted.SetSQL(U("SELECT * FROM " + std::string(table) + " ORDER BY [") + column + u"]");
+      sorted.Open();
+      std::size_t r = 0;
+      for (sorted.First(); !sorted.Eof(); sorted.Next(), ++r)
+        for (std::uint32_t k = 0; k < sorted.FieldCount(); ++k)
+          ASSERT_EQ(sorted.Fields(k).IsNull() ? std::nullopt : std::optional(sorted.Fields(k).AsString()), want[r][k])
+              << table << " ORDER BY " << UStringToUtf8(column) << ", row " << r << ", column " << k;
+    }
+  }
+}
 
 }  // namespace

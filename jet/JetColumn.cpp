@@ -4,6 +4,21 @@
 
 #include "jet/EDatabaseError.h"
 
+namespace {
+
+// How many rows ahead a reordering copy asks for the memory it will read.
+constexpr std::size_t kAhead = 16;
+
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+}  // namespace
+
 void TJetColumn::EndRow(bool isNull) {
   if (FArena.size() > UINT32_MAX)
     throw EDatabaseError(Format(u"Column '%s' holds more text than can be loaded", {FName}));
@@ -27,9 +42,14 @@ void TJetColumn::Shrink() {
 
 TJetColumn TJetColumn::Reordered(const std::vector<std::uint32_t>& order) const {
   TJetColumn out(FName, FDataType);
-  // The text is copied straight into an arena sized once.
+  // The text is copied straight into an arena sized once: when order names every row once,
+  // as the query's order does, the arena's own size, which saves a pass over the rows.
   std::size_t units = 0;
-  for (std::uint32_t row : order) units += Text(row).size();
+  if (order.size() == RowCount()) {
+    units = FArena.size();
+  } else {
+    for (std::uint32_t row : order) units += Text(row).size();
+  }
   if (units > UINT32_MAX) throw EDatabaseError(Format(u"Column '%s' holds more text than can be loaded", {FName}));
   out.FArena.resize(units);
   out.FEnds.resize(order.size());
@@ -37,13 +57,27 @@ TJetColumn TJetColumn::Reordered(const std::vector<std::uint32_t>& order) const 
   char16_t* dest = out.FArena.data();
   std::size_t end = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
+    // The rows are read in an order of their own, far apart: their end offsets and then
+    // their text are fetched ahead, so that the copy does not wait on memory row by row.
+    if (i + 2 * kAhead < order.size()) Prefetch(&FEnds[order[i + 2 * kAhead]]);
+    if (i + kAhead < order.size()) {
+      const std::uint32_t ahead = order[i + kAhead];
+      Prefetch(FArena.data() + (ahead ? FEnds[ahead - 1] : 0));
+    }
     const std::uint32_t row = order[i];
     const UStringView text = Text(row);
+    if (text.size() > units - end) {  // an order that names a row twice
+      units = end + text.size() + (order.size() - i) * 8;
+      if (units > UINT32_MAX) throw EDatabaseError(Format(u"Column '%s' holds more text than can be loaded", {FName}));
+      out.FArena.resize(units);
+      dest = out.FArena.data();
+    }
     if (!text.empty()) std::memcpy(dest + end, text.data(), text.size() * sizeof(char16_t));
     end += text.size();
     out.FEnds[i] = std::uint32_t(end);
     if (IsNull(row)) out.FNulls[i >> 6] |= std::uint64_t(1) << (i & 63);
   }
+  out.FArena.resize(end);
   out.FNulls.resize((order.size() + 63) / 64);
   return out;
 }

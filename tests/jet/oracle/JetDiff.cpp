@@ -1,0 +1,136 @@
+#include "tests/jet/oracle/JetDiff.h"
+
+#include <optional>
+
+#include "jet/EDatabaseError.h"
+#include "jet/JetConnection.h"
+#include "jet/JetField.h"
+#include "jet/JetQuery.h"
+
+namespace {
+
+UString ConnectionString(const std::string& path) {
+  return u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Utf8ToUString(path) + u";";
+}
+
+UString SelectAll(const UString& table) { return u"SELECT * FROM [" + table + u"]"; }
+
+std::string Shown(const std::optional<UString>& v) {
+  if (!v) return "NULL";
+  std::string s = UStringToUtf8(*v);
+  if (s.size() > 160) s = s.substr(0, 160) + "... (" + std::to_string(v->size()) + " units)";
+  return "'" + s + "'";
+}
+
+std::string Joined(const std::vector<UString>& names) {
+  std::string s;
+  for (const UString& n : names) s += (s.empty() ? "" : ",") + UStringToUtf8(n);
+  return s;
+}
+
+}  // namespace
+
+TJetDiff CompareWithLayer(const std::string& path, const std::string& label, const TMdbDatabase& want,
+                          std::size_t maxDifferences) {
+  TJetDiff out;
+  TJetConnection db;
+  try {
+    db.Open(ConnectionString(path));
+  } catch (const EDatabaseError& e) {
+    out.FileRefused = e.what();
+    return out;
+  } catch (const std::exception& e) {
+    out.Differences.push_back(label + ": opening raised a non-database error: " + e.what());
+    return out;
+  }
+  if (db.JetVersion() != want.Version)
+    out.Differences.push_back(label + ": the layer reads Jet " + std::to_string(db.JetVersion()) +
+                              ", libmdb Jet " + std::to_string(want.Version));
+  std::size_t valueDiffs = 0;
+  for (const TMdbTable& t : want.Tables) {
+    const std::string where = label + ", table " + UStringToUtf8(t.Name);
+    if (!t.Error.empty()) {
+      ++out.LibmdbRefusedTables;
+      continue;
+    }
+    if (t.Name.find(u']') != UString::npos) continue;  // no way to name it in the statement
+    try {
+      TJetQuery q(db);
+      q.SetSQL(SelectAll(t.Name));
+      try {
+        q.Open();
+      } catch (const EDatabaseError& e) {
+        out.TablesRefused.push_back(where + ": " + e.what());
+        continue;
+      }
+      ++out.Tables;
+      std::vector<UString> names;
+      std::vector<int> kinds;
+      for (std::uint32_t i = 0; i < q.FieldCount(); ++i) {
+        names.push_back(q.Fields(i).FieldName());
+        kinds.push_back(q.Fields(i).DataType());
+      }
+      if (names != t.Columns) {
+        out.Differences.push_back(where + ": columns differ: layer " + Joined(names) + "; libmdb " + Joined(t.Columns));
+        continue;
+      }
+      for (std::size_t i = 0; i < kinds.size(); ++i)
+        if (kinds[i] != t.Types[i])
+          out.Differences.push_back(where + ", column " + UStringToUtf8(names[i]) + ": kind " +
+                                    std::to_string(kinds[i]) + " in the layer, " + std::to_string(t.Types[i]) +
+                                    " in libmdb");
+      if (q.RecordCount() != t.Rows.size()) {
+        out.Differences.push_back(where + ": the layer reads " + std::to_string(q.RecordCount()) + " rows, libmdb " +
+                                  std::to_string(t.Rows.size()));
+        continue;
+      }
+      std::uint32_t r = 0;
+      for (q.First(); !q.Eof(); q.Next(), ++r) {
+        for (std::uint32_t i = 0; i < q.FieldCount(); ++i) {
+          TJetField& f = q.Fields(i);
+          const std::optional<UString> got = f.IsNull() ? std::nullopt : std::optional<UString>(f.AsString());
+          const std::optional<UString>& exp = t.Rows[r][i];
+          ++out.Values;
+          if (got != exp && valueDiffs++ < maxDifferences)
+            out.Differences.push_back(where + ", row " + std::to_string(r) + ", column " +
+                                      UStringToUtf8(t.Columns[i]) + ": layer " + Shown(got) + ", libmdb " +
+                                      Shown(exp));
+        }
+      }
+      out.Rows += r;
+    } catch (const std::exception& e) {
+      out.Differences.push_back(where + ": the layer raised a non-database error: " + e.what());
+    }
+  }
+  if (valueDiffs > maxDifferences)
+    out.Differences.push_back(label + ": " + std::to_string(valueDiffs - maxDifferences) + " more values differ");
+  return out;
+}
+
+std::vector<std::string> ReadOrRefuse(const std::string& path, const std::string& label,
+                                      const std::vector<UString>& tables) {
+  std::vector<std::string> out;
+  TJetConnection db;
+  try {
+    db.Open(ConnectionString(path));
+  } catch (const EDatabaseError&) {
+    return out;
+  } catch (const std::exception& e) {
+    out.push_back(label + ": opening raised a non-database error: " + e.what());
+    return out;
+  }
+  for (const UString& name : tables) {
+    if (name.find(u']') != UString::npos) continue;
+    try {
+      TJetQuery q(db);
+      q.SetSQL(SelectAll(name));
+      q.Open();
+      for (q.First(); !q.Eof(); q.Next())
+        for (std::uint32_t i = 0; i < q.FieldCount(); ++i) (void)q.Fields(i).AsView();
+    } catch (const EDatabaseError&) {
+    } catch (const std::exception& e) {
+      out.push_back(label + ", table " + UStringToUtf8(name) + ": a non-database error: " + e.what());
+    }
+  }
+  return out;
+}

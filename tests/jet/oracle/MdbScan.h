@@ -1,0 +1,62 @@
+// The row walk behind MdbOracle: one table of a Jet file read through libmdb, row by row,
+// each value as text in the package database layer's forms. libmdb's own declarations stay
+// in MdbOracle.cpp.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/UStrings.h"
+
+struct TMdbValue {
+  bool Null = true;
+  UStringView Text;  // valid during the row's callback only
+};
+
+class TMdbScan {
+ public:
+  // The tables of the file's catalog (system tables included), each with the page of its
+  // definition; version, when given, receives 3 or 4. Raises EMdbRefused when libmdb
+  // cannot open the file or read its catalog.
+  static std::vector<std::pair<std::string, std::uint32_t>> Tables(const std::string& path,
+                                                                   int* version = nullptr);
+
+  // Opens the file and reads the definition and columns of the table whose definition
+  // lies on page. Raises EMdbRefused naming file and table when they cannot be read.
+  TMdbScan(const std::string& path, const std::string& table, std::uint32_t page);
+  ~TMdbScan();
+  TMdbScan(const TMdbScan&) = delete;
+  TMdbScan& operator=(const TMdbScan&) = delete;
+
+  const std::vector<UString>& Columns() const { return FColumns; }
+  const std::vector<int>& Types() const { return FTypes; }
+  // The row count that the table's definition records.
+  std::uint32_t RecordedRows() const;
+
+  // Calls onRow once per live row, in page order, with one value per column. Raises
+  // EMdbRefused when a row cannot be read or the rows found differ in number from the
+  // recorded count.
+  void ForEachRow(const std::function<void(const std::vector<TMdbValue>&)>& onRow);
+
+ private:
+  struct TState;
+  void Init(std::uint32_t page);
+  [[noreturn]] void Fail(const std::string& what) const;
+  // Appends the text of the field at start, size bytes long, on the current page; false
+  // for NULL.
+  bool Convert(unsigned column, int start, int size, bool isNull, std::vector<char16_t>& out);
+
+  std::string FPath, FTable;
+  std::unique_ptr<TState> FState;
+  bool FJet4 = true;
+  std::vector<UString> FColumns;
+  std::vector<int> FTypes;
+};
+
+// Appends a text value's stored bytes as UTF-16: Jet 4 text is UTF-16LE, possibly in its
+// compressed form; Jet 3 text is in the ANSI code page.
+void AppendMdbText(std::vector<char16_t>& out, const unsigned char* p, std::size_t n, bool jet4);

@@ -25,7 +25,9 @@ for t in "${TARGETS[@]}"; do
   work="$BUILD/fuzz-run/$t"
   rm -rf "$work"
   mkdir -p "$work/corpus"
-  cp tests/fuzz/corpus/"$t"/* "$work/corpus/"
+  seeds=$t
+  [ "$t" = jet_diff ] && seeds=jet  # the differential target starts from the jet corpus
+  cp tests/fuzz/corpus/"$seeds"/* "$work/corpus/"
   dict=()
   [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
   echo "fuzz: $t for ${SECONDS_EACH}s"

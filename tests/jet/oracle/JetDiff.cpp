@@ -24,7 +24,10 @@ std::string Shown(const std::optional<UString>& v) {
 
 std::string Joined(const std::vector<UString>& names) {
   std::string s;
-  for (const UString& n : names) s += (s.empty() ? "" : ",") + UStringToUtf8(n);
+  for (const UString& n : names) {
+    if (!s.empty()) s += ',';
+    s += UStringToUtf8(n);
+  }
   return s;
 }
 

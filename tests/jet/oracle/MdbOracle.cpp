@@ -85,7 +85,9 @@ void AppendMdbText(std::vector<char16_t>& out, const unsigned char* p, std::size
     }
     return;
   }
-  for (std::size_t i = 0; i + 1 < n; i += 2) out.push_back(char16_t(p[i] | (p[i + 1] << 8)));
+  const std::size_t units = n / 2, old = out.size();
+  out.resize(old + units);
+  for (std::size_t i = 0; i < units; ++i) out[old + i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
 }
 
 struct TMdbScan::TState {
@@ -146,15 +148,13 @@ void TMdbScan::Fail(const std::string& what) const {
 
 std::uint32_t TMdbScan::RecordedRows() const { return FState->Table->num_rows; }
 
-void TMdbScan::ForEachRow(const std::function<void(const std::vector<TMdbValue>&)>& onRow) {
+void TMdbScan::ReadRows(TSink& sink) {
   MdbHandle* mdb = FState->Mdb.get();
   MdbTableDef* table = FState->Table.get();
   const unsigned numCols = unsigned(FState->Columns.size());
   const std::size_t pageSize = std::size_t(mdb->fmt->pg_size);
   std::vector<MdbField> fields(MDB_MAX_COLS);
   std::vector<MdbField> byColumn(numCols);
-  std::vector<std::vector<char16_t>> text(numCols);
-  std::vector<TMdbValue> values(numCols);
   std::uint64_t seen = 0;
 
   mdb_rewind_table(table);
@@ -179,11 +179,10 @@ void TMdbScan::ForEachRow(const std::function<void(const std::vector<TMdbValue>&
         byColumn[unsigned(field.colnum)] = field;
       }
       for (unsigned c = 0; c < numCols; ++c) {
-        text[c].clear();
-        values[c].Null = !Convert(c, byColumn[c].start, byColumn[c].siz, byColumn[c].is_null, text[c]);
+        const MdbField& field = byColumn[c];
+        sink.EndValue(c, !Convert(c, field.start, field.siz, field.is_null, sink.Out(c)));
       }
-      for (unsigned c = 0; c < numCols; ++c) values[c].Text = UStringView(text[c].data(), text[c].size());
-      onRow(values);
+      sink.EndRow();
       if (++seen > table->num_rows) break;
     }
     if (seen > table->num_rows) break;
@@ -192,6 +191,24 @@ void TMdbScan::ForEachRow(const std::function<void(const std::vector<TMdbValue>&
   if (seen != table->num_rows)
     Fail("it should hold " + std::to_string(table->num_rows) + " rows, but " +
          (seen > table->num_rows ? std::string("more") : std::to_string(seen)) + " could be read");
+}
+
+void TMdbScan::ForEachRow(const std::function<void(const std::vector<TMdbValue>&)>& onRow) {
+  struct TRowSink : TSink {
+    const std::function<void(const std::vector<TMdbValue>&)>& OnRow;
+    std::vector<std::vector<char16_t>> Text;
+    std::vector<TMdbValue> Values;
+    TRowSink(const std::function<void(const std::vector<TMdbValue>&)>& onRow, std::size_t columns)
+        : OnRow(onRow), Text(columns), Values(columns) {}
+    std::vector<char16_t>& Out(unsigned c) override { return Text[c]; }
+    void EndValue(unsigned c, bool isNull) override { Values[c].Null = isNull; }
+    void EndRow() override {
+      for (std::size_t c = 0; c < Values.size(); ++c) Values[c].Text = UStringView(Text[c].data(), Text[c].size());
+      OnRow(Values);
+      for (auto& t : Text) t.clear();
+    }
+  } sink(onRow, FState->Columns.size());
+  ReadRows(sink);
 }
 
 bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector<char16_t>& out) {

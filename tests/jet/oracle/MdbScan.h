@@ -37,9 +37,19 @@ class TMdbScan {
   // The row count that the table's definition records.
   std::uint32_t RecordedRows() const;
 
-  // Calls onRow once per live row, in page order, with one value per column. Raises
-  // EMdbRefused when a row cannot be read or the rows found differ in number from the
-  // recorded count.
+  // Where the values of the rows go, column by column: each value's text is appended to
+  // Out(column), then EndValue(column, isNull) is called; EndRow() closes each row.
+  class TSink {
+   public:
+    virtual ~TSink() = default;
+    virtual std::vector<char16_t>& Out(unsigned column) = 0;
+    virtual void EndValue(unsigned column, bool isNull) = 0;
+    virtual void EndRow() {}
+  };
+  // Reads every live row, in page order, into sink. Raises EMdbRefused when a row cannot be
+  // read or the rows found differ in number from the recorded count.
+  void ReadRows(TSink& sink);
+  // The same, calling onRow once per row with one value per column.
   void ForEachRow(const std::function<void(const std::vector<TMdbValue>&)>& onRow);
 
  private:

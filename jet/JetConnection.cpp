@@ -3,6 +3,13 @@
 #include "jet/EDatabaseError.h"
 #include "jet/JetConnectionString.h"
 #include "jet/JetFile.h"
+#include "jet/JetHandle.h"
+
+void TJetConnection::THandleFree::operator()(THandle* handle) const noexcept { delete handle; }
+
+TJetConnection::THandlePtr TJetConnection::OpenHandle(const UString& path, const TJetFileInfo& file) {
+  return THandlePtr(new THandle(path, file));
+}
 
 TJetConnection::TJetConnection() = default;
 TJetConnection::~TJetConnection() { Close(); }

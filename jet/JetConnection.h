@@ -1,6 +1,6 @@
 // A read-only connection to a Jet database file (Access 97 or Access 2000-2003), opened
-// from an ADO-style connection string. The engine underneath is the platform's: libmdb on
-// Linux, ADO with the Jet OLE DB provider on Windows.
+// from an ADO-style connection string and read by the layer's own reader on every
+// platform.
 #pragma once
 
 #include <memory>
@@ -24,11 +24,10 @@ class TJetConnection {
   void SetConnectionString(UStringView text) { FConnectionString = UString(text); }
 
   // Closes any open database, then opens the file that the connection string's
-  // "Data Source" names. Raises EDatabaseError with a message naming the file when the
-  // string is malformed, the file is missing, is not a Jet 3 or Jet 4 database, or is
-  // damaged, or when the platform's engine cannot open it (on Windows the message then
-  // names the provider and carries the engine's own description); the connection then
-  // stays closed.
+  // "Data Source" names and reads its catalog of tables. Raises EDatabaseError with a
+  // message naming the file when the string is malformed, the file is missing, cannot be
+  // read, is not a Jet 3 or Jet 4 database, or is damaged; the connection then stays
+  // closed.
   void Open();
   void Open(UStringView connectionString);
   // Closes the database; harmless when it is closed already.
@@ -40,8 +39,7 @@ class TJetConnection {
   // 3 for an Access 97 file, 4 for Access 2000-2003; 0 when closed.
   int JetVersion() const { return FHandle ? FVersion : 0; }
 
-  // The engine's state behind an open connection, for the query; null when closed. Each
-  // platform's side of the layer defines it.
+  // The reader's state behind an open connection, for the query; null when closed.
   struct THandle;
   THandle* Handle() const { return FHandle.get(); }
 
@@ -50,7 +48,7 @@ class TJetConnection {
     void operator()(THandle* handle) const noexcept;
   };
   using THandlePtr = std::unique_ptr<THandle, THandleFree>;
-  // Opens the checked file path with the platform's engine, or raises EDatabaseError.
+  // Opens the checked file path and reads its catalog, or raises EDatabaseError.
   static THandlePtr OpenHandle(const UString& path, const TJetFileInfo& file);
 
   UString FConnectionString;

@@ -1,5 +1,5 @@
-// What the layer checks of a Jet file before a database engine opens it, so that a
-// missing, foreign or cut-off file is reported the same way on every platform.
+// What the layer checks of a Jet file before its reader opens it, so that a missing,
+// foreign or cut-off file is reported plainly.
 #pragma once
 
 #include <cstdint>

@@ -27,6 +27,9 @@ void TJetQuery::Open() {
       for (TJetColumn& c : FColumns) c = c.Reordered(FOrder);
       for (std::uint32_t i = 0; i < FOrder.size(); ++i) FOrder[i] = i;
     } else {
+      // Sorting stores the columns anew at their size; unsorted, they give back what the
+      // load reserved beyond it.
+      for (TJetColumn& c : FColumns) c.Shrink();
       const std::uint32_t rows = FColumns.empty() ? 0 : FColumns[0].RowCount();
       FOrder.resize(rows);
       for (std::uint32_t i = 0; i < rows; ++i) FOrder[i] = i;

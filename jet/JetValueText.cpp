@@ -1,7 +1,12 @@
 #include "jet/JetValueText.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/Locale.h"
 
 void AppendDate(std::vector<char16_t>& out, double value) {
   // Jet's range: 100-01-01 to 9999-12-31.
@@ -32,4 +37,108 @@ void AppendDate(std::vector<char16_t>& out, double value) {
                               int(d), int(seconds / 3600), int(seconds / 60 % 60),
                               int(seconds % 60));
   AppendAscii(out, buf, std::size_t(n));
+}
+
+void AppendSingle(std::vector<char16_t>& out, float value) {
+  char buf[48];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 8);
+  AppendAscii(out, buf, std::size_t(r.ptr - buf));
+}
+
+void AppendDouble(std::vector<char16_t>& out, double value) {
+  char buf[48];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 16);
+  AppendAscii(out, buf, std::size_t(r.ptr - buf));
+}
+
+void AppendCurrency(std::vector<char16_t>& out, std::int64_t value) {
+  std::uint64_t u = value < 0 ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
+  if (value < 0) out.push_back(u'-');
+  AppendInt(out, std::int64_t(u / 10000));
+  out.push_back(u'.');
+  const unsigned frac = unsigned(u % 10000);
+  for (unsigned d = 1000; d; d /= 10) out.push_back(char16_t(u'0' + frac / d % 10));
+}
+
+void AppendGuid(std::vector<char16_t>& out, const unsigned char* p) {
+  const unsigned char bytes[16] = {p[3], p[2], p[1], p[0], p[5], p[4], p[7], p[6],
+                                   p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]};
+  out.push_back(u'{');
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back(u'-');
+    AppendHex(out, bytes + i, 1);
+  }
+  out.push_back(u'}');
+}
+
+void AppendDecimal(std::vector<char16_t>& out, const unsigned char* p, unsigned scale) {
+  std::uint32_t words[4];  // most significant first
+  for (int i = 0; i < 4; ++i)
+    words[i] = std::uint32_t(p[1 + 4 * i]) | (std::uint32_t(p[2 + 4 * i]) << 8) |
+               (std::uint32_t(p[3 + 4 * i]) << 16) | (std::uint32_t(p[4 + 4 * i]) << 24);
+  char digits[48];
+  int n = 0;
+  // Repeated division of the 128-bit magnitude by ten, in 32-bit steps.
+  do {
+    std::uint64_t rest = 0;
+    for (std::uint32_t& w : words) {
+      const std::uint64_t cur = (rest << 32) | w;
+      w = std::uint32_t(cur / 10);
+      rest = cur % 10;
+    }
+    digits[n++] = char('0' + rest);
+  } while (words[0] | words[1] | words[2] | words[3]);
+  if (scale > 40) scale = 40;
+  while (n <= int(scale)) digits[n++] = '0';
+  bool zero = true;
+  for (int i = 0; i < n; ++i) zero = zero && digits[i] == '0';
+  if ((p[0] & 0x80) && !zero) out.push_back(u'-');
+  for (int i = n; i-- > 0;) {
+    out.push_back(char16_t(digits[i]));
+    if (i == int(scale) && scale) out.push_back(u'.');
+  }
+}
+
+void AppendJetText(std::vector<char16_t>& out, const unsigned char* p, std::size_t n, bool jet4) {
+  if (!jet4) {
+    // ASCII reads the same in every ANSI code page and needs no conversion.
+    std::size_t ascii = 0;
+    while (ascii < n && p[ascii] < 0x80) ++ascii;
+    if (ascii == n) {
+      out.insert(out.end(), p, p + n);
+      return;
+    }
+    const UString t = AnsiToUString(std::string_view(reinterpret_cast<const char*>(p), n));
+    out.insert(out.end(), t.begin(), t.end());
+    return;
+  }
+  // Compressed text starts with FF FE: single bytes stand for U+0001-U+00FF, and each 00
+  // byte switches between single bytes and UTF-16LE pairs.
+  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+    bool compressed = true;
+    std::size_t i = 2;
+    while (i < n) {
+      if (p[i] == 0) {
+        compressed = !compressed;
+        ++i;
+      } else if (compressed) {
+        out.push_back(p[i++]);
+      } else if (i + 1 < n) {
+        out.push_back(char16_t(p[i] | (p[i + 1] << 8)));
+        i += 2;
+      } else {
+        break;
+      }
+    }
+    return;
+  }
+  const std::size_t units = n / 2;
+  if (units == 0) return;  // an empty arena has no buffer to copy into
+  const std::size_t old = out.size();
+  out.resize(old + units);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.data() + old, p, units * 2);
+  } else {
+    for (std::size_t i = 0; i < units; ++i) out[old + i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+  }
 }

@@ -1,6 +1,7 @@
-// How loaded values read as text, the same whatever engine delivered them: whole numbers
-// in decimal, dates as "yyyy-mm-dd hh:nn:ss", Booleans as "True" or "False", fixed binary
-// as upper-case hexadecimal.
+// How loaded values read as text, whichever file they come from: whole numbers in
+// decimal, dates as "yyyy-mm-dd hh:nn:ss", Booleans as "True" or "False", fixed and long
+// binary as upper-case hexadecimal, currency with four decimals, decimals with their
+// column's scale, GUIDs in braces.
 #pragma once
 
 #include <cstddef>
@@ -40,3 +41,19 @@ inline void AppendHex(std::vector<char16_t>& out, const unsigned char* p, std::s
 // "yyyy-mm-dd hh:nn:ss". The fraction is the time of day also for days before 1899-12-30.
 // Values outside Jet's range (years 100 to 9999) read "#invalid date#".
 void AppendDate(std::vector<char16_t>& out, double value);
+// Single (8 significant digits) and double (16) in the shortest of fixed and exponent
+// form, as C's %g writes them, with a full stop whatever the locale.
+void AppendSingle(std::vector<char16_t>& out, float value);
+void AppendDouble(std::vector<char16_t>& out, double value);
+// Currency: ten-thousandths as a whole number, written with four decimals.
+void AppendCurrency(std::vector<char16_t>& out, std::int64_t value);
+// A GUID's 16 stored bytes as {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}; the first three
+// groups are stored little-endian.
+void AppendGuid(std::vector<char16_t>& out, const unsigned char* p);
+// A decimal's 17 stored bytes: a sign byte (bit 7 set for negative), then the 96- or
+// 128-bit magnitude as four little-endian 32-bit words, the most significant first. The
+// magnitude is written with scale decimals.
+void AppendDecimal(std::vector<char16_t>& out, const unsigned char* p, unsigned scale);
+// A text column's stored bytes as UTF-16: Jet 4 text is UTF-16LE, possibly in its
+// compressed form; Jet 3 text is in the ANSI code page.
+void AppendJetText(std::vector<char16_t>& out, const unsigned char* p, std::size_t n, bool jet4);

@@ -92,18 +92,18 @@ if [ -e "$host" ]; then
   check "the data folder holds the callbook and no temporary file" \
     test "$(cd "$data/host" && ls -A | grep -v -x -e callbook.tsv -e zorvik-host.log -e Download | wc -l)" -eq 0
 
-  # The whole click: the update command drives the module's real dialog windows. Wine has
-  # no Jet provider, so each run opens the package, extracts its database and ends on the
-  # error that names the provider, leaving nothing in the download folder.
-  provider="Microsoft.Jet.OLEDB.4.0"
+  # The whole click: the update command drives the module's real dialog windows, which
+  # open the package, extract its database, read it and send the statements; nothing is
+  # left in the download folder.
   downloads_empty() { test -z "$(ls -A "$data/host/Download")"; }
   run_host update
-  check "update with the sample package reaches the package's database" \
+  check "update with the sample package reads the package's database" \
     grep -q '^ *Update package dated ' "$data/out"
-  check "update ends on the missing provider, named" grep -q "$provider" "$data/err"
-  check "update reports the failed run" grep -q '^Result: *the update run failed$' "$data/out"
-  check "update exits non-zero" test "$(cat "$data/rc")" -ne 0
-  check "update leaves no temporary file in the download folder" downloads_empty
+  check "update sends statements" grep -qE '^Statements sent: +[1-9][0-9,]*$' "$data/out"
+  check "update prints the run's summary" grep -q '^Rows walked: ' "$data/out"
+  check "update succeeds, which needs REFRESH set" grep -q '^Result: *the update run succeeded$' "$data/out"
+  check "update exits with 0" test "$(cat "$data/rc")" -eq 0
+  check "update leaves no ~Ar or ~Db file in the download folder" downloads_empty
 
   # An Internet source: the package from a loopback web server, through Windows Sockets.
   mkdir -p "$data/www/download/other"
@@ -131,7 +131,7 @@ PY
     grep -qE '^GET /download/other/DB.zip HTTP/1\.[01]$' "$data/requests"
   check "update --internet uses the downloaded package" grep -qF "* Use: $url" "$data/out"
   check "update --internet reaches the package's database" grep -q '^ *Update package dated ' "$data/out"
-  check "update --internet ends on the missing provider" grep -q "$provider" "$data/err"
+  check "update --internet succeeds" grep -q '^Result: *the update run succeeded$' "$data/out"
   check "update --internet leaves no temporary file" downloads_empty
   ini="$data/host/zorvik-host.ini"
   check "the dialog's settings are in the host's INI file" \
@@ -146,6 +146,38 @@ PY
   check "the next run's settings replace the last ones" \
     sh -c 'tr -d "\r" <"$1" >"$1.txt" && grep -qx "Location=Local" "$1.txt" && grep -q "^Resource=.*sample-package.zip$" "$1.txt" &&
            grep -qx "Grid=1" "$1.txt" && grep -qx "Name=0" "$1.txt"' _ "$ini"
+
+  # The same runs on both platforms leave the same callbook: the sample callbook with the
+  # sample package, and a callbook made from medium.tsv (shortened values, every third
+  # callsign) with medium.zip. The Linux host comes from the Linux build that runs first.
+  linux_host=${ZORVIK_LINUX_HOST:-build-asan/bin/zorvik-host}
+  fixtures=${ZORVIK_FIXTURES:-$PWD/../shared/fixtures}
+  if [ ! -x "$linux_host" ]; then
+    echo "windows-host: SKIPPED the comparison with the Linux host: $linux_host was not built (build-asan first)" >&2
+  elif [ ! -e "$fixtures/packages/medium.zip" ]; then
+    echo "windows-host: SKIPPED the comparison with the Linux host: no $fixtures/packages/medium.zip" >&2
+  else
+    awk -F'\t' 'BEGIN { OFS = "\t"; print "OMCALL", "OMNAME", "OMQTH", "GRIDSQUARE", "STATE", "QSLMANAGER", "Use_BUREAU" }
+                NR % 3 == 1 { print $1, substr($2, 1, 2), "\\N", substr($4, 1, 4), "", "\\N", 0 }' \
+      "$fixtures/packages/medium.tsv" >"$data/medium-callbook.tsv"
+    same_callbook() { # NAME CALLBOOK PACKAGE
+      local name=$1 callbook=$2 package=$3
+      rm -rf "$data/host" "$data/linux"
+      run_host callbook import "Z:$callbook"
+      run_host update --local "Z:$package"
+      check "$name: the Windows run succeeds" grep -q '^Result: *the update run succeeded$' "$data/out"
+      run_host callbook export
+      cp "$data/out" "$data/windows-callbook"
+      timeout 300 "$linux_host" --data "$data/linux" callbook import "$callbook" >/dev/null 2>&1 || true
+      timeout 300 "$linux_host" --data "$data/linux" update --local "$package" >"$data/linux-run" 2>&1 || true
+      timeout 300 "$linux_host" --data "$data/linux" callbook export >"$data/linux-callbook" 2>/dev/null || true
+      check "$name: the Linux run succeeds" grep -q '^Result: *the update run succeeded$' "$data/linux-run"
+      check "$name: callbook export after the run equals the Linux host's, byte for byte" \
+        cmp "$data/windows-callbook" "$data/linux-callbook"
+    }
+    same_callbook "sample package" "$PWD/examples/sample-callbook.tsv" "$PWD/examples/sample-package.zip"
+    same_callbook "medium.zip" "$data/medium-callbook.tsv" "$fixtures/packages/medium.zip"
+  fi
 else
   echo "windows-host: $host was not built" >&2
   check_failed=$((check_failed + 1))

@@ -1,8 +1,9 @@
 // The whole click on Windows: the built module is loaded as the logging application loads
 // it, and the host's update job drives its real dialog windows with the sample package
-// from a local file and from a loopback web server reached through Windows Sockets. Where the Jet provider is missing (Wine, 64-bit Windows) the run ends
-// on the error that names it; either way no temporary file is left, and the dialog's
-// settings go to the host's settings file and come back from it.
+// from a local file and from a loopback web server reached through Windows Sockets. The
+// run reads the package's database, sends its statements and sets "REFRESH"; no temporary
+// file is left, and the dialog's settings go to the host's settings file and come back
+// from it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,8 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kProvider[] = "Microsoft.Jet.OLEDB.4.0";
 
 struct UpdateClick : THostFixture {
   std::unique_ptr<TModuleLoader> module;
@@ -52,26 +51,24 @@ struct UpdateClick : THostFixture {
   static std::string Package() {
     return ReadFile(fs::path(ExamplesDir()) / "sample-package.zip");
   }
-  // Ends on the missing provider, or succeeds where Jet is installed.
-  void ExpectEndOfRun(bool ok) {
-    if (!ok) {
-      EXPECT_NE(err.find(kProvider), std::string::npos) << out << err;
-      EXPECT_NE(out.find("Result:           the update run failed"), std::string::npos) << out;
-    }
+  // The run completed: statements sent, its summary printed, "REFRESH" set, and no
+  // temporary file left.
+  void ExpectCompleteRun(bool ok) {
+    EXPECT_TRUE(ok) << out << err;
+    EXPECT_NE(out.find("Result:           the update run succeeded"), std::string::npos) << out << err;
+    EXPECT_EQ(out.find("Statements sent:  0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Statements sent:  "), std::string::npos) << out;
+    EXPECT_EQ(host->Kernel.Value(u"REFRESH"), u"YES");
     EXPECT_EQ(Downloads(), std::vector<std::string>{}) << "temporary files left behind";
   }
 };
 
-TEST_F(UpdateClick, SamplePackageIsOpenedAndTheRunEndsOnTheMissingProvider) {
+TEST_F(UpdateClick, SamplePackageRunCompletes) {
   bool ok = Run({});
   EXPECT_NE(err.find("it now holds the sample callbook"), std::string::npos) << err;
-  // The package was opened and its database found before the provider was asked for.
   EXPECT_NE(out.find("* Use: "), std::string::npos) << out;
   EXPECT_NE(out.find("Update package dated "), std::string::npos) << out;
-  ExpectEndOfRun(ok);
-  if (!ok) {
-    EXPECT_EQ(host->Kernel.Value(u"REFRESH"), u"");
-  }
+  ExpectCompleteRun(ok);
 }
 
 TEST_F(UpdateClick, InternetSourceDownloadsOverLoopbackAndLeavesNoTemporaryFile) {
@@ -92,7 +89,7 @@ TEST_F(UpdateClick, InternetSourceDownloadsOverLoopbackAndLeavesNoTemporaryFile)
   // The whole package arrived: its database was found in it.
   EXPECT_NE(out.find("* Use: " + UStringToUtf8(url)), std::string::npos) << out;
   EXPECT_NE(out.find("Update package dated "), std::string::npos) << out << err;
-  ExpectEndOfRun(ok);
+  ExpectCompleteRun(ok);
 
   // The settings of the run are in the host's settings file ...
   std::string ini = ReadFile(fs::path(host->Kernel.IniPath()));

@@ -1,4 +1,4 @@
-// Opening Jet files through libmdb: good files, reopening, and damaged copies.
+// Opening Jet files: good files, reopening, and damaged copies.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "jet/EDatabaseError.h"
 #include "jet/JetConnection.h"
 #include "jet/JetQuery.h"
-#include "jet/JetTableScan.h"
+#include "jet/JetValueText.h"
 #include "tests/jet/JetTestSupport.h"
 
 namespace {
@@ -64,7 +64,7 @@ TEST_F(JetConnectionTest, TruncatedCopiesAreReportedNotShortened) {
 }
 
 // Random bytes written over one page of a copy: opening and querying either succeed or
-// fail with EDatabaseError, and never crash. The first cases once crashed libmdb's own
+// fail with EDatabaseError, and never crash. The first cases once crashed the earlier
 // catalog reader (page map not found; object properties overrun).
 TEST_F(JetConnectionTest, ScrambledPagesFailCleanly) {
   struct TCase {

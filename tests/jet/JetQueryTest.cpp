@@ -12,6 +12,12 @@
 
 namespace {
 
+// Whether mdb-export runs here; it is a Linux program, absent where the tests run on Windows.
+bool MdbExportRuns() {
+  static const bool runs = std::system("mdb-export --version > /dev/null 2>&1") == 0;
+  return runs;
+}
+
 // The table as mdb-export prints it, in table order, with dates as yyyy-mm-dd hh:nn:ss.
 // mdb-export cannot tell NULL from empty text; both come back empty.
 std::vector<std::vector<UString>> MdbExport(const std::string& file, const std::string& table) {
@@ -181,6 +187,7 @@ class JetSecondReaderTest : public JetQueryTest,
                             public testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
 TEST_P(JetSecondReaderTest, AgreesWithMdbExport) {
+  if (!MdbExportRuns()) GTEST_SKIP() << "mdb-export cannot be run here";
   const auto [fixture, table] = GetParam();
   Open(fixture, U(std::string("SELECT * FROM ") + table));
   const auto exported = MdbExport(Fixture(fixture), table);
@@ -197,6 +204,22 @@ TEST_P(JetSecondReaderTest, AgreesWithMdbExport) {
 INSTANTIATE_TEST_SUITE_P(Files, JetSecondReaderTest,
                          testing::Values(std::pair{"mdb/callbook-extra.mdb", "CALLBOOK"},
                                          std::pair{"mdb/real-tasks-jet4.mdb", "Tasks"}));
+
+// Numbers and dates of the file Access wrote, as mdb-export reads them, on every platform.
+TEST_F(JetQueryTest, NumbersAndDatesOfAFileAccessWrote) {
+  Open("mdb/real-tasks-jet4.mdb", u"SELECT * FROM Tasks");
+  ASSERT_EQ(FQuery.RecordCount(), 3u);
+  FQuery.First();
+  EXPECT_EQ(Value(FQuery, u"ID"), u"2");
+  EXPECT_EQ(Value(FQuery, u"DateBegin"), u"2005-05-27 20:10:00");
+  EXPECT_EQ(Value(FQuery, u"Name"), u"Задание 1");
+  EXPECT_EQ(Value(FQuery, u"AlertType"), u"3");
+  EXPECT_EQ(Value(FQuery, u"AlertTimeOut"), u"86400");
+  EXPECT_EQ(Value(FQuery, u"Result"), u"2");
+  ASSERT_TRUE(FQuery.Locate(u"ID", u"7"));
+  EXPECT_EQ(Value(FQuery, u"LastAlert"), u"2005-05-30 18:34:57");
+  EXPECT_EQ(Value(FQuery, u"AlertTimeOut"), u"60");
+}
 
 TEST_F(JetQueryTest, RowsOutliveTheConnection) {
   Open("mdb/callbook-tiny.mdb", u"SELECT * FROM CALLBOOK ORDER BY CALL");

@@ -59,4 +59,4 @@ echo "rows: layer $(awk '$1 == "rows" { print $2; exit }' "$TMP/layer.out"), lib
 echo "layer phases:";       phases layer
 echo "libmdb load phases:"; phases libmdb
 total() { awk '$1 == "open+load+sort+index" { print $2 }' "$TMP/$1.out" | median; }
-awk -v a="$(total layer)" -v b="$(total libmdb)" 'BEGIN { printf "jet-open/libmdb %.2f\n", b > 0 ? a / b : 0 }'
+awk -v a="$(total layer)" -v b="$(total libmdb)" 'BEGIN { printf "jet-open/libmdb %.2f\n", (b > 0 ? a / b : 0) }'

@@ -269,12 +269,21 @@ bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector
       AppendUtf8(out, s.get());
       return true;
     }
+    case MDB_REPID: {
+      if (n < 16) return false;
+      // libmdb writes {8-4-4-16}, without the hyphen between the last two groups of the
+      // usual {8-4-4-4-12} form; the bytes' order is libmdb's, the hyphen is put back.
+      GText s(mdb_col_to_string(mdb, mdb->pg_buf, start, col.col_type, size));
+      std::string text = s ? s.get() : "";
+      if (text.size() == 37 && text[0] == '{' && text[9] == '-' && text[14] == '-' && text[19] == '-')
+        text.insert(24, 1, '-');
+      AppendUtf8(out, text.c_str());
+      return true;
+    }
     case MDB_FLOAT:
     case MDB_DOUBLE:
-    case MDB_MONEY:
-    case MDB_REPID: {
-      const std::size_t need = col.col_type == MDB_FLOAT ? 4 : col.col_type == MDB_REPID ? 16 : 8;
-      if (n < need) return false;
+    case MDB_MONEY: {
+      if (n < (col.col_type == MDB_FLOAT ? 4u : 8u)) return false;
       GText s(mdb_col_to_string(mdb, mdb->pg_buf, start, col.col_type, size));
       AppendUtf8(out, s.get());
       return true;

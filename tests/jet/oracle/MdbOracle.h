@@ -2,7 +2,8 @@
 // walks their pages and rows, and every value is given as text in the forms the package
 // database layer gives (whole numbers in decimal, dates "yyyy-mm-dd hh:nn:ss", Booleans
 // "True"/"False", fixed binary and OLE values as upper-case hexadecimal, text and memo as
-// UTF-16; currency, single, double, GUID and decimal values in libmdb's own text forms).
+// UTF-16; currency, single, double and decimal values in libmdb's own text forms, GUIDs as
+// libmdb writes them with the fourth hyphen put back).
 // A table whose rows libmdb cannot read completely, or whose definition records another
 // row count than the rows found, is reported as unreadable rather than read in part.
 #pragma once

@@ -5,9 +5,6 @@
 // reads without error, the layer must give the same columns and rows, value for value, or
 // refuse with EDatabaseError; any difference aborts with a report naming table, row,
 // column and both values.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,35 +12,12 @@
 
 #include "jet/EDatabaseError.h"
 #include "jet/JetConnection.h"
+#include "tests/fuzz/FuzzDbFile.h"
 #include "tests/jet/oracle/JetDiff.h"
 #include "tests/jet/oracle/MdbOracle.h"
 
-namespace {
-
-const std::string& DbPath() {
-  static const std::string path = [] {
-    char dir[] = "/tmp/fuzz_jet_diff.XXXXXX";
-    if (!mkdtemp(dir)) std::abort();
-    static std::string folder = dir;
-    std::atexit([] {
-      std::remove((folder + "/DB.mdb").c_str());
-      ::rmdir(folder.c_str());
-    });
-    return folder + "/DB.mdb";
-  }();
-  return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string& path = DbPath();
-  {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
-  }
+  const std::string& path = WriteFuzzDbFile("fuzz_jet_diff", data, size);
   // A file the layer refuses outright needs no second opinion.
   {
     TJetConnection db;

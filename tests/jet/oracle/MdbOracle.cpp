@@ -59,37 +59,6 @@ MdbPtr OpenMdb(const std::string& path) {
 
 }  // namespace
 
-void AppendMdbText(std::vector<char16_t>& out, const unsigned char* p, std::size_t n, bool jet4) {
-  if (!jet4) {
-    const UString t = AnsiToUString(std::string_view(reinterpret_cast<const char*>(p), n));
-    out.insert(out.end(), t.begin(), t.end());
-    return;
-  }
-  // Compressed text starts with FF FE: single bytes stand for U+0001-U+00FF, and each 00
-  // byte switches between single bytes and UTF-16LE pairs.
-  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-    bool compressed = true;
-    std::size_t i = 2;
-    while (i < n) {
-      if (p[i] == 0) {
-        compressed = !compressed;
-        ++i;
-      } else if (compressed) {
-        out.push_back(p[i++]);
-      } else if (i + 1 < n) {
-        out.push_back(char16_t(p[i] | (p[i + 1] << 8)));
-        i += 2;
-      } else {
-        break;
-      }
-    }
-    return;
-  }
-  const std::size_t units = n / 2, old = out.size();
-  out.resize(old + units);
-  for (std::size_t i = 0; i < units; ++i) out[old + i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
-}
-
 struct TMdbScan::TState {
   MdbPtr Mdb;
   MdbCatalogEntry Entry{};  // libmdb's table definition points at it
@@ -98,8 +67,8 @@ struct TMdbScan::TState {
   std::vector<char> LongValue;  // libmdb's buffer for long values
 };
 
-TMdbScan::TMdbScan(const std::string& path, const std::string& table, std::uint32_t page)
-    : FPath(path), FTable(table), FState(new TState) {
+TMdbScan::TMdbScan(const std::string& path, const std::string& table, std::uint32_t page, bool libmdbText)
+    : FPath(path), FTable(table), FState(new TState), FLibmdbText(libmdbText) {
   FState->Mdb = OpenMdb(path);
   Init(page);
 }
@@ -224,9 +193,20 @@ bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector
   if (isNull) return false;
   switch (col.col_type) {
     case MDB_TEXT:
-      AppendMdbText(out, p, n, FJet4);
+      if (FLibmdbText) {
+        GText s(mdb_col_to_string(mdb, mdb->pg_buf, start, MDB_TEXT, size));
+        AppendUtf8(out, s.get());
+      } else {
+        AppendJetText(out, p, n, FJet4);
+      }
       return true;
     case MDB_MEMO:
+      if (FLibmdbText) {
+        GText s(mdb_col_to_string(mdb, mdb->pg_buf, start, MDB_MEMO, size));
+        AppendUtf8(out, s.get());
+        return true;
+      }
+      [[fallthrough]];
     case MDB_OLE: {
       // libmdb reads the long value (inline, on one page or along a chain) into a buffer
       // that holds the field's 12-byte header on entry.
@@ -240,7 +220,7 @@ bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector
       col.bind_ptr = nullptr;
       const auto* bytes = static_cast<const unsigned char*>(data.get());
       if (!bytes) size = 0;
-      if (col.col_type == MDB_MEMO) AppendMdbText(out, bytes, size, FJet4);
+      if (col.col_type == MDB_MEMO) AppendJetText(out, bytes, size, FJet4);
       else AppendHex(out, bytes, size);
       return true;
     }
@@ -296,31 +276,13 @@ bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector
 
 // --- whole files -----------------------------------------------------------------------------
 
-TMdbTable LoadTableWithLibmdb(const std::string& path, const std::string& table) {
-  for (const auto& [name, page] : TMdbScan::Tables(path)) {
-    if (!SameTextAscii(Utf8ToUString(name), Utf8ToUString(table))) continue;
-    TMdbScan scan(path, name, page);
-    TMdbTable out;
-    out.Name = Utf8ToUString(name);
-    out.Columns = scan.Columns();
-    out.Types = scan.Types();
-    scan.ForEachRow([&](const std::vector<TMdbValue>& values) {
-      auto& row = out.Rows.emplace_back();
-      for (const TMdbValue& v : values)
-        row.push_back(v.Null ? std::nullopt : std::optional<UString>(UString(v.Text)));
-    });
-    return out;
-  }
-  throw EMdbRefused("libmdb finds no table " + table + " in " + path);
-}
-
-TMdbDatabase ReadWithLibmdb(const std::string& path) {
+TMdbDatabase ReadWithLibmdb(const std::string& path, bool libmdbText) {
   TMdbDatabase db;
   for (const auto& [name, page] : TMdbScan::Tables(path, &db.Version)) {
     TMdbTable& t = db.Tables.emplace_back();
     t.Name = Utf8ToUString(name);
     try {
-      TMdbScan scan(path, name, page);
+      TMdbScan scan(path, name, page, libmdbText);
       t.Columns = scan.Columns();
       t.Types = scan.Types();
       scan.ForEachRow([&](const std::vector<TMdbValue>& values) {
@@ -477,7 +439,7 @@ TMdbDatabase ReadWithLibmdbIsolated(const std::string& path, unsigned timeoutSec
     LeaveCrashHandlers(quiet);
     std::string out;
     try {
-      out = Encode(ReadWithLibmdb(path));
+      out = Encode(ReadWithLibmdb(path, false));
     } catch (const std::exception& e) {
       TWire w;
       w.U32(kRefused);

@@ -27,7 +27,10 @@ class TMdbScan {
 
   // Opens the file and reads the definition and columns of the table whose definition
   // lies on page. Raises EMdbRefused naming file and table when they cannot be read.
-  TMdbScan(const std::string& path, const std::string& table, std::uint32_t page);
+  // libmdbText: text and memo values as libmdb converts them (to UTF-8, then UTF-16);
+  // otherwise their bytes (memo bytes as libmdb collects them) are decoded by the layer's
+  // own rules.
+  TMdbScan(const std::string& path, const std::string& table, std::uint32_t page, bool libmdbText = false);
   ~TMdbScan();
   TMdbScan(const TMdbScan&) = delete;
   TMdbScan& operator=(const TMdbScan&) = delete;
@@ -62,11 +65,8 @@ class TMdbScan {
 
   std::string FPath, FTable;
   std::unique_ptr<TState> FState;
+  bool FLibmdbText;
   bool FJet4 = true;
   std::vector<UString> FColumns;
   std::vector<int> FTypes;
 };
-
-// Appends a text value's stored bytes as UTF-16: Jet 4 text is UTF-16LE, possibly in its
-// compressed form; Jet 3 text is in the ANSI code page.
-void AppendMdbText(std::vector<char16_t>& out, const unsigned char* p, std::size_t n, bool jet4);

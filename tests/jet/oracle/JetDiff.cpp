@@ -22,15 +22,6 @@ std::string Shown(const std::optional<UString>& v) {
   return "'" + s + "'";
 }
 
-std::string Joined(const std::vector<UString>& names) {
-  std::string s;
-  for (const UString& n : names) {
-    if (!s.empty()) s += ',';
-    s += UStringToUtf8(n);
-  }
-  return s;
-}
-
 }  // namespace
 
 TJetDiff CompareWithLayer(const std::string& path, const std::string& label, const TMdbDatabase& want,
@@ -70,11 +61,22 @@ TJetDiff CompareWithLayer(const std::string& path, const std::string& label, con
       std::vector<UString> names;
       std::vector<int> kinds;
       for (std::uint32_t i = 0; i < q.FieldCount(); ++i) {
-        names.push_back(q.Fields(i).FieldName());
+        // libmdb keeps names as C strings: a name of a damaged file that holds U+0000 ends
+        // there for libmdb (the layer's whole name is no difference of values).
+        UString name = q.Fields(i).FieldName();
+        if (const std::size_t nul = name.find(u'\0'); nul != UString::npos) name.resize(nul);
+        names.push_back(name);
         kinds.push_back(q.Fields(i).DataType());
       }
       if (names != t.Columns) {
-        out.Differences.push_back(where + ": columns differ: layer " + Joined(names) + "; libmdb " + Joined(t.Columns));
+        std::size_t i = 0;
+        while (i < names.size() && i < t.Columns.size() && names[i] == t.Columns[i]) ++i;
+        auto nameAt = [i](const std::vector<UString>& v) {
+          return i < v.size() ? "'" + UStringToUtf8(v[i]) + "'" : std::string("none");
+        };
+        out.Differences.push_back(where + ": columns differ from column " + std::to_string(i) + " on: layer " +
+                                  nameAt(names) + " of " + std::to_string(names.size()) + " columns, libmdb " +
+                                  nameAt(t.Columns) + " of " + std::to_string(t.Columns.size()));
         continue;
       }
       for (std::size_t i = 0; i < kinds.size(); ++i)

@@ -22,6 +22,23 @@ std::string Shown(const std::optional<UString>& v) {
   return "'" + s + "'";
 }
 
+// libmdb converts names through iconv, which writes '?' for a character it cannot convert
+// (a byte the code page leaves undefined, an unpaired surrogate); such a '?' stands for any
+// one character of the layer's name.
+bool SameName(const UString& layer, const UString& libmdb) {
+  if (layer.size() != libmdb.size()) return false;
+  for (std::size_t i = 0; i < layer.size(); ++i)
+    if (layer[i] != libmdb[i] && libmdb[i] != u'?') return false;
+  return true;
+}
+
+bool SameNames(const std::vector<UString>& layer, const std::vector<UString>& libmdb) {
+  if (layer.size() != libmdb.size()) return false;
+  for (std::size_t i = 0; i < layer.size(); ++i)
+    if (!SameName(layer[i], libmdb[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 TJetDiff CompareWithLayer(const std::string& path, const std::string& label, const TMdbDatabase& want,
@@ -68,11 +85,15 @@ TJetDiff CompareWithLayer(const std::string& path, const std::string& label, con
         names.push_back(name);
         kinds.push_back(q.Fields(i).DataType());
       }
-      if (names != t.Columns) {
+      if (!SameNames(names, t.Columns)) {
         std::size_t i = 0;
-        while (i < names.size() && i < t.Columns.size() && names[i] == t.Columns[i]) ++i;
+        while (i < names.size() && i < t.Columns.size() && SameName(names[i], t.Columns[i])) ++i;
         auto nameAt = [i](const std::vector<UString>& v) {
-          return i < v.size() ? "'" + UStringToUtf8(v[i]) + "'" : std::string("none");
+          if (i >= v.size()) return std::string("none");
+          std::string quoted(1, '\'');
+          quoted += UStringToUtf8(v[i]);
+          quoted += '\'';
+          return quoted;
         };
         out.Differences.push_back(where + ": columns differ from column " + std::to_string(i) + " on: layer " +
                                   nameAt(names) + " of " + std::to_string(names.size()) + " columns, libmdb " +

@@ -209,8 +209,10 @@ bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector
       [[fallthrough]];
     case MDB_OLE: {
       // libmdb reads the long value (inline, on one page or along a chain) into a buffer
-      // that holds the field's 12-byte header on entry.
-      if (n < 12) return false;
+      // that holds the field's 12-byte header on entry. A field of no bytes is an empty
+      // value; one too short for its header is damaged.
+      if (n == 0) return true;
+      if (n < 12) Fail("a long value's field is shorter than its header");
       std::memcpy(FState->LongValue.data(), p, 12);
       col.bind_ptr = FState->LongValue.data();
       col.cur_value_start = start;

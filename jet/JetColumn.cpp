@@ -27,9 +27,14 @@ void TJetColumn::Shrink() {
 
 TJetColumn TJetColumn::Reordered(const std::vector<std::uint32_t>& order) const {
   TJetColumn out(FName, FDataType);
-  // The text is copied straight into an arena sized once.
+  // The text is copied straight into an arena sized once: when order names every row once,
+  // as the query's order does, the arena's own size, which saves a pass over the rows.
   std::size_t units = 0;
-  for (std::uint32_t row : order) units += Text(row).size();
+  if (order.size() == RowCount()) {
+    units = FArena.size();
+  } else {
+    for (std::uint32_t row : order) units += Text(row).size();
+  }
   if (units > UINT32_MAX) throw EDatabaseError(Format(u"Column '%s' holds more text than can be loaded", {FName}));
   out.FArena.resize(units);
   out.FEnds.resize(order.size());
@@ -39,11 +44,18 @@ TJetColumn TJetColumn::Reordered(const std::vector<std::uint32_t>& order) const 
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::uint32_t row = order[i];
     const UStringView text = Text(row);
+    if (text.size() > units - end) {  // an order that names a row twice
+      units = end + text.size() + (order.size() - i) * 8;
+      if (units > UINT32_MAX) throw EDatabaseError(Format(u"Column '%s' holds more text than can be loaded", {FName}));
+      out.FArena.resize(units);
+      dest = out.FArena.data();
+    }
     if (!text.empty()) std::memcpy(dest + end, text.data(), text.size() * sizeof(char16_t));
     end += text.size();
     out.FEnds[i] = std::uint32_t(end);
     if (IsNull(row)) out.FNulls[i >> 6] |= std::uint64_t(1) << (i & 63);
   }
+  out.FArena.resize(end);
   out.FNulls.resize((order.size() + 63) / 64);
   return out;
 }

@@ -1,6 +1,7 @@
 // Ordering the loaded rows by one column: NULL first, then by text with ASCII letters
 // folded to lower case, compared code unit by code unit; equal rows keep table order.
 #include <algorithm>
+#include <utility>
 
 #include "jet/JetQuery.h"
 
@@ -37,10 +38,14 @@ int CompareFolded(UStringView a, UStringView b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// Packed to 12 bytes: a million rows then take 12 MB, twice over while they are sorted.
+#pragma pack(push, 4)
 struct TSortItem {
   std::uint64_t Key;
   std::uint32_t Row;
 };
+#pragma pack(pop)
+static_assert(sizeof(TSortItem) == 12);
 
 }  // namespace
 
@@ -54,12 +59,31 @@ std::vector<std::uint32_t> TJetQuery::SortedOrder(const TJetColumn& column) {
     if (column.IsNull(r)) order.push_back(r);  // NULL first, in table order
     else items.push_back({PrefixKey(column.Text(r)), r});
   }
-  // The row number breaks ties, which makes the unstable sort stable.
-  std::sort(items.begin(), items.end(), [&column](const TSortItem& a, const TSortItem& b) {
-    if (a.Key != b.Key) return a.Key < b.Key;
-    const int c = CompareFolded(column.Text(a.Row), column.Text(b.Row));
-    return c != 0 ? c < 0 : a.Row < b.Row;
-  });
+  // A radix sort of the keys, 16 bits a pass from the lowest up; each pass keeps the order
+  // of equal digits, so rows of equal keys stay in table order. Passes on which every key
+  // has the same digit are skipped.
+  std::vector<TSortItem> spare(items.size());
+  std::vector<std::uint32_t> starts(65536);
+  for (int shift = 0; shift < 64; shift += 16) {
+    std::fill(starts.begin(), starts.end(), 0);
+    for (const TSortItem& item : items) ++starts[(item.Key >> shift) & 0xFFFF];
+    if (items.empty() || starts[(items[0].Key >> shift) & 0xFFFF] == items.size()) continue;
+    std::uint32_t sum = 0;
+    for (std::uint32_t& s : starts) sum += std::exchange(s, sum);
+    for (const TSortItem& item : items) spare[starts[(item.Key >> shift) & 0xFFFF]++] = item;
+    items.swap(spare);
+  }
+  // Equal keys leave the order to the whole text; rows of equal text keep table order.
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t j = i + 1;
+    while (j < items.size() && items[j].Key == items[i].Key) ++j;
+    if (j - i > 1)
+      std::stable_sort(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j),
+                       [&column](const TSortItem& a, const TSortItem& b) {
+                         return CompareFolded(column.Text(a.Row), column.Text(b.Row)) < 0;
+                       });
+    i = j;
+  }
   for (const TSortItem& item : items) order.push_back(item.Row);
   return order;
 }

@@ -44,17 +44,27 @@ void TJetQuery::Load(const TJetSelect& select) {
   const auto& defs = def.Columns();
   const std::size_t numCols = defs.size();
   FColumns.reserve(numCols);
-  // Expected rows, capped so that a damaged definition cannot make us reserve too much.
-  const std::uint32_t expected = std::min<std::uint32_t>(def.RecordedRows(), 1u << 24);
+  constexpr std::uint32_t kSampleRows = 4096;
+  // Expected rows, capped by what the file can hold (a row takes at least a 2-byte entry
+  // and a few bytes of its own), so that a damaged definition cannot make us reserve much.
+  const std::uint64_t fileRows = std::uint64_t(file.PageCount()) * file.PageSize() / 8;
+  const std::uint32_t expected =
+      std::uint32_t(std::min<std::uint64_t>({def.RecordedRows(), fileRows, 1u << 24}));
   for (const TJetColumnDef& d : defs) {
     FColumns.emplace_back(d.Name, d.Type);
-    FColumns.back().Reserve(expected, d.Type == jdtText ? std::size_t(expected) * 8 : 0);
+    FColumns.back().Reserve(expected, std::size_t(std::min(expected, kSampleRows)) * 8);
   }
   const bool jet4 = file.Jet4();
   TJetLongValue longValue(file, def.Name());
   std::vector<unsigned char> bytes;
 
+  // Once the first rows show how long the values are, each arena is sized for all rows, so
+  // that it is not copied again and again as it grows.
+  std::uint32_t loaded = 0;
   TJetTableReader(file, def).ForEachRow([&](const unsigned char* page, const std::vector<TJetValue>& values) {
+    if (++loaded == kSampleRows && expected > kSampleRows)
+      for (TJetColumn& c : FColumns)
+        c.Reserve(expected, std::size_t(double(c.Arena().size()) / kSampleRows * expected * 1.125) + expected);
     for (std::size_t c = 0; c < numCols; ++c) {
       const TJetValue& v = values[c];
       const int type = defs[c].Type;

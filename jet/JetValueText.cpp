@@ -1,10 +1,9 @@
 #include "jet/JetValueText.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 
 #include "platform/Locale.h"
 
@@ -99,6 +98,32 @@ void AppendDecimal(std::vector<char16_t>& out, const unsigned char* p, unsigned 
   }
 }
 
+namespace {
+
+// Reads stored UTF-16LE bytes as code units, for copying them into an arena in one pass.
+struct TUtf16Le {
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = char16_t;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char16_t*;
+  using reference = char16_t;
+  const unsigned char* P;
+  char16_t operator*() const { return char16_t(P[0] | (P[1] << 8)); }
+  TUtf16Le& operator++() {
+    P += 2;
+    return *this;
+  }
+  TUtf16Le operator++(int) {
+    TUtf16Le t = *this;
+    P += 2;
+    return t;
+  }
+  bool operator==(const TUtf16Le& o) const { return P == o.P; }
+  bool operator!=(const TUtf16Le& o) const { return P != o.P; }
+};
+
+}  // namespace
+
 void AppendJetText(std::vector<char16_t>& out, const unsigned char* p, std::size_t n, bool jet4) {
   if (!jet4) {
     // ASCII reads the same in every ANSI code page and needs no conversion.
@@ -132,13 +157,7 @@ void AppendJetText(std::vector<char16_t>& out, const unsigned char* p, std::size
     }
     return;
   }
-  const std::size_t units = n / 2;
-  if (units == 0) return;  // an empty arena has no buffer to copy into
-  const std::size_t old = out.size();
-  out.resize(old + units);
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out.data() + old, p, units * 2);
-  } else {
-    for (std::size_t i = 0; i < units; ++i) out[old + i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
-  }
+  // Plain UTF-16LE, copied straight into the arena without filling it first; a trailing
+  // odd byte holds no character.
+  out.insert(out.end(), TUtf16Le{p}, TUtf16Le{p + (n & ~std::size_t(1))});
 }

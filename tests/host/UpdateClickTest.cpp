@@ -51,12 +51,10 @@ struct UpdateClick : THostFixture {
   static std::string Package() {
     return ReadFile(fs::path(ExamplesDir()) / "sample-package.zip");
   }
-  // The run completed: statements sent, its summary printed, "REFRESH" set, and no
-  // temporary file left.
+  // The run completed: its summary printed, "REFRESH" set, and no temporary file left.
   void ExpectCompleteRun(bool ok) {
     EXPECT_TRUE(ok) << out << err;
     EXPECT_NE(out.find("Result:           the update run succeeded"), std::string::npos) << out << err;
-    EXPECT_EQ(out.find("Statements sent:  0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Statements sent:  "), std::string::npos) << out;
     EXPECT_EQ(host->Kernel.Value(u"REFRESH"), u"YES");
     EXPECT_EQ(Downloads(), std::vector<std::string>{}) << "temporary files left behind";
@@ -69,6 +67,8 @@ TEST_F(UpdateClick, SamplePackageRunCompletes) {
   EXPECT_NE(out.find("* Use: "), std::string::npos) << out;
   EXPECT_NE(out.find("Update package dated "), std::string::npos) << out;
   ExpectCompleteRun(ok);
+  // The sample callbook's rows found in the sample package were given their values.
+  EXPECT_EQ(out.find("Statements sent:  0\n"), std::string::npos) << out;
 }
 
 TEST_F(UpdateClick, InternetSourceDownloadsOverLoopbackAndLeavesNoTemporaryFile) {

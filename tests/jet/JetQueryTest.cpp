@@ -258,6 +258,136 @@ TEST(JetColumnTest, ReorderedKeepsEachRowsTextAndNullMark) {
     EXPECT_EQ(reordered.IsNull(i), row % 3 == 0) << i;
     EXPECT_EQ(reordered.Text(i), row % 3 == 1 ? u"R" + IntToStr(row) : UString()) << i;
   }
+  // An order of as many entries as rows that names long rows twice and skips short ones.
+  std::vector<std::uint32_t> twice(130, 127);
+  twice[0] = 1;
+  const TJetColumn repeated = column.Reordered(twice);
+  ASSERT_EQ(repeated.RowCount(), 130u);
+  EXPECT_EQ(repeated.Text(0), u"R1");
+  EXPECT_EQ(repeated.Text(129), u"R127");
+  EXPECT_FALSE(repeated.IsNull(129));
+}
+
+}  // namespace
+
+namespace {
+
+// The project's own fixtures in Jet 3 and Jet 4 form: memo and OLE values inline, on one
+// long-value page and along chains of pages; definitions spanning several pages (Wide);
+// every kind of value, with decimals of several scales (Types); rows that need Jet 3's
+// jump table. The values are those mdb-export reads from the same files.
+class JetShapesTest : public testing::TestWithParam<int> {
+ protected:
+  void Open(const char* table) {
+    const std::string file = std::string(ZORVIK_JET_DATA) + "/jet" + std::to_string(GetParam()) + "-shapes.mdb";
+    FDb.Open(JetConnectionStringFor(file));
+    FQuery.SetSQL(U(std::string("SELECT * FROM ") + table + " ORDER BY ID"));
+    if (std::string(table) == "Wide") FQuery.SetSQL(u"SELECT * FROM Wide");
+    FQuery.Open();
+  }
+  std::optional<UString> At(const char* id, const char16_t* column) {
+    EXPECT_TRUE(FQuery.Locate(u"ID", U(id))) << id;
+    return Value(FQuery, column);
+  }
+  TJetConnection FDb;
+  TJetQuery FQuery{FDb};
+};
+
+TEST_P(JetShapesTest, MemoAndOleValuesReadWholeWherePutTheyLie) {
+  Open("Notes");
+  EXPECT_EQ(FDb.JetVersion(), GetParam());
+  EXPECT_EQ(FQuery.RecordCount(), GetParam() == 3 ? 9u : 10u);
+  EXPECT_EQ(At("1", u"Body"), u"Short memo kept in the row");
+  EXPECT_EQ(At("1", u"Blob"), u"000102");
+  EXPECT_EQ(At("2", u"Body")->size(), 900u);   // one long-value page
+  EXPECT_EQ(At("2", u"Blob")->size(), 1536u);  // 768 bytes in hexadecimal
+  EXPECT_EQ(At("3", u"Body")->size(), GetParam() == 3 ? 5000u : 10999u);  // a chain of three
+  EXPECT_EQ(At("3", u"Blob")->size(), 16000u);
+  EXPECT_EQ(At("10", u"Body")->size(), GetParam() == 3 ? 7000u : 14000u);  // a chain of four
+  EXPECT_EQ(At("4", u"Body"), std::nullopt);
+  EXPECT_EQ(At("5", u"Body"), u"");
+  EXPECT_EQ(At("9", u"Title"), u"price 5 € — ok");
+  EXPECT_FALSE(FQuery.Locate(u"ID", u"7"));  // the deleted row
+}
+
+TEST_P(JetShapesTest, EveryKindOfValueReadsInItsForm) {
+  Open("Types");
+  EXPECT_EQ(At("2", u"Money"), u"-922337203685477.5808");
+  EXPECT_EQ(At("3", u"Single"), u"3.4e+38");
+  EXPECT_EQ(At("3", u"Double"), u"-1e+300");
+  EXPECT_EQ(At("2", u"When"), u"2024-02-29 23:59:59");
+  EXPECT_EQ(At("2", u"Guid"), u"{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+  EXPECT_EQ(At("2", u"Bin"), u"0102030405060708090A0B0C0D0E0F10");
+  EXPECT_EQ(At("4", u"Flag"), u"False");
+  EXPECT_EQ(At("4", u"Tiny"), std::nullopt);
+  if (GetParam() == 4) {
+    EXPECT_EQ(At("2", u"Dec0"), u"-999999999999999999");
+    EXPECT_EQ(At("2", u"Dec2"), u"-12345678.99");
+    EXPECT_EQ(At("2", u"Dec4"), u"-123456789012345.6789");
+    EXPECT_EQ(At("1", u"Dec9"), u"0.000000000");
+  }
+}
+
+TEST_P(JetShapesTest, DefinitionsOverSeveralPagesAndLongRowsRead) {
+  Open("Wide");
+  EXPECT_EQ(FQuery.FieldCount(), GetParam() == 3 ? 80u : 120u);
+  EXPECT_EQ(FQuery.RecordCount(), 3u);
+  FQuery.First();
+  EXPECT_TRUE(FQuery.Fields(0).IsNull());
+  EXPECT_EQ(FQuery.Fields(3).AsString(), u"3000");
+  FQuery.Next();
+  EXPECT_EQ(FQuery.Fields(6).AsString(), u"-7");
+  EXPECT_EQ(FQuery.Fields(7).AsString(), u"I");
+}
+
+INSTANTIATE_TEST_SUITE_P(JetVersions, JetShapesTest, testing::Values(3, 4));
+
+}  // namespace
+
+namespace {
+
+// ORDER BY on every column of real tables gives the order of a plain stable sort: NULL
+// first, then text compared after folding ASCII letters, equal texts in table order.
+TEST(JetOrderTest, EveryColumnSortsAsAPlainStableSort) {
+  const std::pair<std::string, const char*> tables[] = {{Fixture("mdb/callbook-tiny.mdb"), "CALLBOOK"},
+                                                        {Fixture("mdb/callbook-extra.mdb"), "CALLBOOK"},
+                                                        {std::string(ZORVIK_JET_DATA) + "/jet4-shapes.mdb", "Notes"},
+                                                        {std::string(ZORVIK_JET_DATA) + "/jet3-shapes.mdb", "Types"}};
+  auto fold = [](const UString& s) {
+    UString f = s;
+    for (char16_t& c : f)
+      if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    return f;
+  };
+  for (const auto& [file, table] : tables) {
+    TJetConnection db;
+    db.Open(JetConnectionStringFor(file));
+    TJetQuery q(db);
+    q.SetSQL(U(std::string("SELECT * FROM ") + table));
+    q.Open();
+    std::vector<std::vector<std::optional<UString>>> rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+      rows.emplace_back();
+      for (std::uint32_t c = 0; c < q.FieldCount(); ++c)
+        rows.back().push_back(q.Fields(c).IsNull() ? std::nullopt : std::optional(q.Fields(c).AsString()));
+    }
+    for (std::uint32_t c = 0; c < q.FieldCount(); ++c) {
+      const UString column = q.Fields(c).FieldName();
+      std::vector<std::vector<std::optional<UString>>> want = rows;
+      std::stable_sort(want.begin(), want.end(), [&](const auto& a, const auto& b) {
+        if (!a[c] || !b[c]) return !a[c] && b[c];
+        return fold(*a[c]) < fold(*b[c]);
+      });
+      TJetQuery sorted(db);
+      sorted.SetSQL(U("SELECT * FROM " + std::string(table) + " ORDER BY [") + column + u"]");
+      sorted.Open();
+      std::size_t r = 0;
+      for (sorted.First(); !sorted.Eof(); sorted.Next(), ++r)
+        for (std::uint32_t k = 0; k < sorted.FieldCount(); ++k)
+          ASSERT_EQ(sorted.Fields(k).IsNull() ? std::nullopt : std::optional(sorted.Fields(k).AsString()), want[r][k])
+              << table << " ORDER BY " << UStringToUtf8(column) << ", row " << r << ", column " << k;
+    }
+  }
 }
 
 }  // namespace

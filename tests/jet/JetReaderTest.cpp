@@ -46,24 +46,25 @@ std::string CopyOf(const std::string& fixture, const std::string& name,
   return path;
 }
 
-// The CALL values of the table in table order, or the error's message.
-std::vector<std::string> Calls(const std::string& path, std::string* error = nullptr) {
-  std::vector<std::string> calls;
+// The values of a column of CALLBOOK in table order, or the error's message.
+std::vector<std::string> ColumnOf(const std::string& path, const char16_t* column, std::string* error = nullptr) {
+  std::vector<std::string> values;
   const std::string message = ErrorOf([&] {
     TJetConnection db;
     db.Open(JetConnectionStringFor(path));
     TJetQuery q(db);
     q.SetSQL(u"SELECT * FROM CALLBOOK");
     q.Open();
-    for (q.First(); !q.Eof(); q.Next()) calls.push_back(UStringToUtf8(q.FieldByName(u"CALL").AsString()));
+    for (q.First(); !q.Eof(); q.Next()) values.push_back(UStringToUtf8(q.FieldByName(column).AsString()));
   });
   if (error) *error = message;
-  return calls;
+  return values;
 }
+std::vector<std::string> Calls(const std::string& path) { return ColumnOf(path, u"CALL"); }
 
 void ExpectDamaged(const std::string& path, const std::string& what) {
   std::string error;
-  Calls(path, &error);
+  ColumnOf(path, u"CALL", &error);
   EXPECT_THAT(error, testing::AllOf(testing::HasSubstr(path), testing::HasSubstr("table 'CALLBOOK'"),
                                     testing::HasSubstr(what)));
 }
@@ -155,18 +156,9 @@ class JetLongValueTest : public testing::Test {
     }
     return text.size() * 2;
   }
-  std::string QthOf(const std::string& path, std::string* error = nullptr) {
-    std::string qth;
-    const std::string message = ErrorOf([&] {
-      TJetConnection db;
-      db.Open(JetConnectionStringFor(path));
-      TJetQuery q(db);
-      q.SetSQL(u"SELECT * FROM CALLBOOK");
-      q.Open();
-      qth = UStringToUtf8(q.FieldByName(u"QTH").AsString());
-    });
-    if (error) *error = message;
-    return qth;
+  static std::string QthOf(const std::string& path, std::string* error = nullptr) {
+    const std::vector<std::string> qth = ColumnOf(path, u"QTH", error);
+    return qth.empty() ? std::string() : qth[0];
   }
 };
 

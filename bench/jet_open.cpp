@@ -1,50 +1,166 @@
-// Stage benchmark: opens a Jet database, loads and sorts SELECT * FROM <table> ORDER BY
-// <column>, builds the Locate index of that column, and prints the time of each step.
+// Stage benchmark of the package database layer: opens a Jet database, loads and sorts
+// SELECT * FROM <table> ORDER BY <column>, builds the Locate index of that column, and
+// prints the time of each step.
+//
+// With --libmdb the same work is done on libmdb's reading of the file instead (the
+// libmdb-based load of tests/jet/oracle): every row into the layer's column store
+// (TJetColumn), a stable sort by the folded column text, NULL first, the columns laid out
+// in that order, and the layer's own hash index (TJetHashIndex) over them, as the query
+// does with the rows of its own reader.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "jet/EDatabaseError.h"
+#include "jet/JetColumn.h"
 #include "jet/JetConnection.h"
+#include "jet/JetHashIndex.h"
 #include "jet/JetQuery.h"
+#include "tests/jet/oracle/MdbOracle.h"
+#include "tests/jet/oracle/MdbScan.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+
+// The order of the rows by the column: NULL first, then by folded text; ties keep table
+// order. The first eight folded code units, a byte each (a unit above 0xFE is 0xFF and
+// ends the key), order the rows before any full comparison.
+std::vector<std::uint32_t> SortedByFoldedText(const TJetColumn& column) {
+  struct TItem {
+    std::uint64_t Key;
+    std::uint32_t Row;
+  };
+  std::vector<std::uint32_t> order;
+  std::vector<TItem> items;
+  order.reserve(column.RowCount());
+  items.reserve(column.RowCount());
+  for (std::uint32_t r = 0; r < column.RowCount(); ++r) {
+    if (column.IsNull(r)) {
+      order.push_back(r);
+      continue;
+    }
+    const UStringView s = column.Text(r);
+    std::uint64_t key = 0;
+    bool ended = false;
+    for (std::size_t i = 0; i < 8; ++i) {
+      unsigned unit = ended || i >= s.size() ? 0 : Fold(s[i]);
+      if (unit >= 0xFF) {
+        unit = 0xFF;
+        ended = true;
+      }
+      key = (key << 8) | unit;
+      if (unit == 0xFF) ended = true;
+    }
+    items.push_back({key, r});
+  }
+  std::sort(items.begin(), items.end(), [&column](const TItem& a, const TItem& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    const UStringView x = column.Text(a.Row), y = column.Text(b.Row);
+    for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+      if (Fold(x[i]) != Fold(y[i])) return Fold(x[i]) < Fold(y[i]);
+    return x.size() != y.size() ? x.size() < y.size() : a.Row < b.Row;
+  });
+  for (const TItem& item : items) order.push_back(item.Row);
+  return order;
+}
+
+int RunLibmdb(const std::string& file, const std::string& table, const std::string& column) {
+  const auto t0 = Clock::now();
+  std::uint32_t page = 0;
+  std::string name;
+  for (const auto& [n, p] : TMdbScan::Tables(file))
+    if (SameTextAscii(Utf8ToUString(n), Utf8ToUString(table))) {
+      name = n;
+      page = p;
+    }
+  if (name.empty()) throw EMdbRefused("no table " + table);
+  TMdbScan scan(file, name, page);
+  const auto t1 = Clock::now();
+  std::vector<TJetColumn> columns;
+  int key = -1;
+  for (std::size_t i = 0; i < scan.Columns().size(); ++i) {
+    columns.emplace_back(scan.Columns()[i], scan.Types()[i]);
+    columns.back().Reserve(scan.RecordedRows(), scan.Types()[i] == jdtText ? std::size_t(scan.RecordedRows()) * 8 : 0);
+    if (SameTextAscii(scan.Columns()[i], Utf8ToUString(column))) key = int(i);
+  }
+  if (key < 0) throw EMdbRefused("no column " + column);
+  // Straight into the column stores, as the layer's own load does.
+  struct TColumnSink : TMdbScan::TSink {
+    std::vector<TJetColumn>& Columns;
+    explicit TColumnSink(std::vector<TJetColumn>& columns) : Columns(columns) {}
+    std::vector<char16_t>& Out(unsigned c) override { return Columns[c].Arena(); }
+    void EndValue(unsigned c, bool isNull) override { Columns[c].EndRow(isNull); }
+  } sink(columns);
+  scan.ReadRows(sink);
+  for (TJetColumn& c : columns) c.Shrink();
+  // As the query does: the columns are laid out in sorted order, so that the order is the
+  // identity.
+  std::vector<std::uint32_t> order = SortedByFoldedText(columns[std::size_t(key)]);
+  for (TJetColumn& c : columns) c = c.Reordered(order);
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto t2 = Clock::now();
+  TJetHashIndex index(columns[std::size_t(key)], order);
+  const auto t3 = Clock::now();
+  std::printf("rows %u\nconnect %.0f ms\nload+sort %.0f ms\nindex %.0f ms\n", columns[0].RowCount(), Ms(t1 - t0),
+              Ms(t2 - t1), Ms(t3 - t2));
+  std::printf("open+load+sort+index %.0f ms\n", Ms(t3 - t0));
+  (void)index.Find(u"");
+  return 0;
+}
+
+int RunLayer(const std::string& file, const std::string& table, const std::string& column, bool locates) {
+  const auto t0 = Clock::now();
+  TJetConnection db;
+  db.Open(U("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file + ";"));
+  const auto t1 = Clock::now();
+  TJetQuery q(db);
+  q.SetSQL(U("SELECT * FROM " + table + " ORDER BY " + column));
+  q.Open();
+  const auto t2 = Clock::now();
+  q.Locate(U(column), u"");  // builds the index
+  const auto t3 = Clock::now();
+  std::printf("rows %u\nconnect %.0f ms\nload+sort %.0f ms\nindex %.0f ms\n", q.RecordCount(), Ms(t1 - t0),
+              Ms(t2 - t1), Ms(t3 - t2));
+  std::printf("open+load+sort+index %.0f ms\n", Ms(t3 - t0));
+  if (!locates) return 0;
+  // A million lookups of values that exist, in query order.
+  std::uint32_t found = 0;
+  TJetField& keyField = q.FieldByName(U(column));
+  std::vector<UString> keys;
+  for (q.First(); !q.Eof() && keys.size() < 1000000; q.Next()) keys.push_back(keyField.AsString());
+  const auto t4 = Clock::now();
+  for (const UString& k : keys) found += q.Locate(U(column), k);
+  const auto t5 = Clock::now();
+  std::printf("%u locates %.0f ms (%u found)\n", unsigned(keys.size()), Ms(t5 - t4), found);
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: jet_open FILE.mdb [TABLE [COLUMN [--locates]]]\n");
+  std::vector<std::string> args;
+  bool libmdb = false, locates = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--libmdb")) libmdb = true;
+    else if (!std::strcmp(argv[i], "--locates")) locates = true;
+    else args.push_back(argv[i]);
+  }
+  if (args.empty()) {
+    std::fprintf(stderr, "usage: jet_open FILE.mdb [TABLE [COLUMN]] [--locates | --libmdb]\n");
     return 2;
   }
-  const std::string table = argc > 2 ? argv[2] : "CALLBOOK";
-  const std::string column = argc > 3 ? argv[3] : "CALL";
-  const bool locates = argc > 4 && std::string(argv[4]) == "--locates";
-  using Clock = std::chrono::steady_clock;
-  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  const std::string table = args.size() > 1 ? args[1] : "CALLBOOK";
+  const std::string column = args.size() > 2 ? args[2] : "CALL";
   try {
-    const auto t0 = Clock::now();
-    TJetConnection db;
-    db.Open(U("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + std::string(argv[1]) + ";"));
-    const auto t1 = Clock::now();
-    TJetQuery q(db);
-    q.SetSQL(U("SELECT * FROM " + table + " ORDER BY " + column));
-    q.Open();
-    const auto t2 = Clock::now();
-    q.Locate(U(column), u"");  // builds the index
-    const auto t3 = Clock::now();
-    std::printf("rows %u\nconnect %.0f ms\nload+sort %.0f ms\nindex %.0f ms\n", q.RecordCount(),
-                ms(t1 - t0), ms(t2 - t1), ms(t3 - t2));
-    std::printf("open+load+sort+index %.0f ms\n", ms(t3 - t0));
-    if (!locates) return 0;
-    // A million lookups of values that exist, in query order.
-    std::uint32_t found = 0;
-    TJetField& key = q.FieldByName(U(column));
-    std::vector<UString> keys;
-    for (q.First(); !q.Eof() && keys.size() < 1000000; q.Next()) keys.push_back(key.AsString());
-    const auto t4 = Clock::now();
-    for (const UString& k : keys) found += q.Locate(U(column), k);
-    const auto t5 = Clock::now();
-    std::printf("%u locates %.0f ms (%u found)\n", unsigned(keys.size()), ms(t5 - t4), found);
-  } catch (const EDatabaseError& e) {
+    return libmdb ? RunLibmdb(args[0], table, column) : RunLayer(args[0], table, column, locates);
+  } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
-  return 0;
 }

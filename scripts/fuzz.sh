@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-20}
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(zip jet http ini zipsig jetsql quote)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(zip jet jet_diff http ini zipsig jetsql quote)
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_FUZZ=ON -DZORVIK_TESTS=OFF >/dev/null
 cmake --build "$BUILD" --target fuzz -j"$(nproc)"
@@ -25,7 +25,9 @@ for t in "${TARGETS[@]}"; do
   work="$BUILD/fuzz-run/$t"
   rm -rf "$work"
   mkdir -p "$work/corpus"
-  cp tests/fuzz/corpus/"$t"/* "$work/corpus/"
+  seeds=$t
+  [ "$t" = jet_diff ] && seeds=jet  # the differential target starts from the jet corpus
+  cp tests/fuzz/corpus/"$seeds"/* "$work/corpus/"
   dict=()
   [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
   echo "fuzz: $t for ${SECONDS_EACH}s"

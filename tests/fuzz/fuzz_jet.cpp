@@ -2,9 +2,6 @@
 // folder of this process, and the run's query reads it as the update does: connect, load
 // SELECT * FROM CALLBOOK ORDER BY CALL, read every field of every row, Locate a few
 // values. A damaged file must fail with EDatabaseError and nothing else.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,33 +11,10 @@
 #include "jet/JetConnection.h"
 #include "jet/JetField.h"
 #include "jet/JetQuery.h"
-
-namespace {
-
-const std::string& DbPath() {
-  static const std::string path = [] {
-    char dir[] = "/tmp/fuzz_jet.XXXXXX";
-    if (!mkdtemp(dir)) std::abort();
-    static std::string folder = dir;
-    std::atexit([] {
-      std::remove((folder + "/DB.mdb").c_str());
-      ::rmdir(folder.c_str());
-    });
-    return folder + "/DB.mdb";
-  }();
-  return path;
-}
-
-}  // namespace
+#include "tests/fuzz/FuzzDbFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string& path = DbPath();
-  {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
-  }
+  const std::string& path = WriteFuzzDbFile("fuzz_jet", data, size);
   TJetConnection db;
   try {
     db.Open(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Utf8ToUString(path) + u";");

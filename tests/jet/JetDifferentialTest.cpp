@@ -86,8 +86,7 @@ std::string MdbFileOf(const TCase& c) {
 
 class JetDifferential : public testing::TestWithParam<TCase> {};
 
-// Disabled until the layer keeps OLE values (the libmdb-based row source reads them as NULL).
-TEST_P(JetDifferential, DISABLED_EveryValueOfEveryTableMatchesLibmdb) {
+TEST_P(JetDifferential, EveryValueOfEveryTableMatchesLibmdb) {
   const TCase& c = GetParam();
   const std::string path = MdbFileOf(c);
   TMdbDatabase want;

@@ -22,10 +22,21 @@ std::string Shown(const std::optional<UString>& v) {
   return "'" + s + "'";
 }
 
-std::string Joined(const std::vector<UString>& names) {
-  std::string s;
-  for (const UString& n : names) s += (s.empty() ? "" : ",") + UStringToUtf8(n);
-  return s;
+// libmdb converts names through iconv, which writes '?' for a character it cannot convert
+// (a byte the code page leaves undefined, an unpaired surrogate); such a '?' stands for any
+// one character of the layer's name.
+bool SameName(const UString& layer, const UString& libmdb) {
+  if (layer.size() != libmdb.size()) return false;
+  for (std::size_t i = 0; i < layer.size(); ++i)
+    if (layer[i] != libmdb[i] && libmdb[i] != u'?') return false;
+  return true;
+}
+
+bool SameNames(const std::vector<UString>& layer, const std::vector<UString>& libmdb) {
+  if (layer.size() != libmdb.size()) return false;
+  for (std::size_t i = 0; i < layer.size(); ++i)
+    if (!SameName(layer[i], libmdb[i])) return false;
+  return true;
 }
 
 }  // namespace
@@ -67,11 +78,26 @@ TJetDiff CompareWithLayer(const std::string& path, const std::string& label, con
       std::vector<UString> names;
       std::vector<int> kinds;
       for (std::uint32_t i = 0; i < q.FieldCount(); ++i) {
-        names.push_back(q.Fields(i).FieldName());
+        // libmdb keeps names as C strings: a name of a damaged file that holds U+0000 ends
+        // there for libmdb (the layer's whole name is no difference of values).
+        UString name = q.Fields(i).FieldName();
+        if (const std::size_t nul = name.find(u'\0'); nul != UString::npos) name.resize(nul);
+        names.push_back(name);
         kinds.push_back(q.Fields(i).DataType());
       }
-      if (names != t.Columns) {
-        out.Differences.push_back(where + ": columns differ: layer " + Joined(names) + "; libmdb " + Joined(t.Columns));
+      if (!SameNames(names, t.Columns)) {
+        std::size_t i = 0;
+        while (i < names.size() && i < t.Columns.size() && SameName(names[i], t.Columns[i])) ++i;
+        auto nameAt = [i](const std::vector<UString>& v) {
+          if (i >= v.size()) return std::string("none");
+          std::string quoted(1, '\'');
+          quoted += UStringToUtf8(v[i]);
+          quoted += '\'';
+          return quoted;
+        };
+        out.Differences.push_back(where + ": columns differ from column " + std::to_string(i) + " on: layer " +
+                                  nameAt(names) + " of " + std::to_string(names.size()) + " columns, libmdb " +
+                                  nameAt(t.Columns) + " of " + std::to_string(t.Columns.size()));
         continue;
       }
       for (std::size_t i = 0; i < kinds.size(); ++i)

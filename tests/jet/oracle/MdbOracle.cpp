@@ -59,35 +59,6 @@ MdbPtr OpenMdb(const std::string& path) {
 
 }  // namespace
 
-void AppendMdbText(std::vector<char16_t>& out, const unsigned char* p, std::size_t n, bool jet4) {
-  if (!jet4) {
-    const UString t = AnsiToUString(std::string_view(reinterpret_cast<const char*>(p), n));
-    out.insert(out.end(), t.begin(), t.end());
-    return;
-  }
-  // Compressed text starts with FF FE: single bytes stand for U+0001-U+00FF, and each 00
-  // byte switches between single bytes and UTF-16LE pairs.
-  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-    bool compressed = true;
-    std::size_t i = 2;
-    while (i < n) {
-      if (p[i] == 0) {
-        compressed = !compressed;
-        ++i;
-      } else if (compressed) {
-        out.push_back(p[i++]);
-      } else if (i + 1 < n) {
-        out.push_back(char16_t(p[i] | (p[i + 1] << 8)));
-        i += 2;
-      } else {
-        break;
-      }
-    }
-    return;
-  }
-  for (std::size_t i = 0; i + 1 < n; i += 2) out.push_back(char16_t(p[i] | (p[i + 1] << 8)));
-}
-
 struct TMdbScan::TState {
   MdbPtr Mdb;
   MdbCatalogEntry Entry{};  // libmdb's table definition points at it
@@ -96,8 +67,8 @@ struct TMdbScan::TState {
   std::vector<char> LongValue;  // libmdb's buffer for long values
 };
 
-TMdbScan::TMdbScan(const std::string& path, const std::string& table, std::uint32_t page)
-    : FPath(path), FTable(table), FState(new TState) {
+TMdbScan::TMdbScan(const std::string& path, const std::string& table, std::uint32_t page, bool libmdbText)
+    : FPath(path), FTable(table), FState(new TState), FLibmdbText(libmdbText) {
   FState->Mdb = OpenMdb(path);
   Init(page);
 }
@@ -146,15 +117,13 @@ void TMdbScan::Fail(const std::string& what) const {
 
 std::uint32_t TMdbScan::RecordedRows() const { return FState->Table->num_rows; }
 
-void TMdbScan::ForEachRow(const std::function<void(const std::vector<TMdbValue>&)>& onRow) {
+void TMdbScan::ReadRows(TSink& sink) {
   MdbHandle* mdb = FState->Mdb.get();
   MdbTableDef* table = FState->Table.get();
   const unsigned numCols = unsigned(FState->Columns.size());
   const std::size_t pageSize = std::size_t(mdb->fmt->pg_size);
   std::vector<MdbField> fields(MDB_MAX_COLS);
   std::vector<MdbField> byColumn(numCols);
-  std::vector<std::vector<char16_t>> text(numCols);
-  std::vector<TMdbValue> values(numCols);
   std::uint64_t seen = 0;
 
   mdb_rewind_table(table);
@@ -179,11 +148,10 @@ void TMdbScan::ForEachRow(const std::function<void(const std::vector<TMdbValue>&
         byColumn[unsigned(field.colnum)] = field;
       }
       for (unsigned c = 0; c < numCols; ++c) {
-        text[c].clear();
-        values[c].Null = !Convert(c, byColumn[c].start, byColumn[c].siz, byColumn[c].is_null, text[c]);
+        const MdbField& field = byColumn[c];
+        sink.EndValue(c, !Convert(c, field.start, field.siz, field.is_null, sink.Out(c)));
       }
-      for (unsigned c = 0; c < numCols; ++c) values[c].Text = UStringView(text[c].data(), text[c].size());
-      onRow(values);
+      sink.EndRow();
       if (++seen > table->num_rows) break;
     }
     if (seen > table->num_rows) break;
@@ -192,6 +160,24 @@ void TMdbScan::ForEachRow(const std::function<void(const std::vector<TMdbValue>&
   if (seen != table->num_rows)
     Fail("it should hold " + std::to_string(table->num_rows) + " rows, but " +
          (seen > table->num_rows ? std::string("more") : std::to_string(seen)) + " could be read");
+}
+
+void TMdbScan::ForEachRow(const std::function<void(const std::vector<TMdbValue>&)>& onRow) {
+  struct TRowSink : TSink {
+    const std::function<void(const std::vector<TMdbValue>&)>& OnRow;
+    std::vector<std::vector<char16_t>> Text;
+    std::vector<TMdbValue> Values;
+    TRowSink(const std::function<void(const std::vector<TMdbValue>&)>& onRow, std::size_t columns)
+        : OnRow(onRow), Text(columns), Values(columns) {}
+    std::vector<char16_t>& Out(unsigned c) override { return Text[c]; }
+    void EndValue(unsigned c, bool isNull) override { Values[c].Null = isNull; }
+    void EndRow() override {
+      for (std::size_t c = 0; c < Values.size(); ++c) Values[c].Text = UStringView(Text[c].data(), Text[c].size());
+      OnRow(Values);
+      for (auto& t : Text) t.clear();
+    }
+  } sink(onRow, FState->Columns.size());
+  ReadRows(sink);
 }
 
 bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector<char16_t>& out) {
@@ -207,13 +193,26 @@ bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector
   if (isNull) return false;
   switch (col.col_type) {
     case MDB_TEXT:
-      AppendMdbText(out, p, n, FJet4);
+      if (FLibmdbText) {
+        GText s(mdb_col_to_string(mdb, mdb->pg_buf, start, MDB_TEXT, size));
+        AppendUtf8(out, s.get());
+      } else {
+        AppendJetText(out, p, n, FJet4);
+      }
       return true;
     case MDB_MEMO:
+      if (FLibmdbText) {
+        GText s(mdb_col_to_string(mdb, mdb->pg_buf, start, MDB_MEMO, size));
+        AppendUtf8(out, s.get());
+        return true;
+      }
+      [[fallthrough]];
     case MDB_OLE: {
       // libmdb reads the long value (inline, on one page or along a chain) into a buffer
-      // that holds the field's 12-byte header on entry.
-      if (n < 12) return false;
+      // that holds the field's 12-byte header on entry. A field of no bytes is an empty
+      // value; one too short for its header is damaged.
+      if (n == 0) return true;
+      if (n < 12) Fail("a long value's field is shorter than its header");
       std::memcpy(FState->LongValue.data(), p, 12);
       col.bind_ptr = FState->LongValue.data();
       col.cur_value_start = start;
@@ -223,7 +222,7 @@ bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector
       col.bind_ptr = nullptr;
       const auto* bytes = static_cast<const unsigned char*>(data.get());
       if (!bytes) size = 0;
-      if (col.col_type == MDB_MEMO) AppendMdbText(out, bytes, size, FJet4);
+      if (col.col_type == MDB_MEMO) AppendJetText(out, bytes, size, FJet4);
       else AppendHex(out, bytes, size);
       return true;
     }
@@ -252,12 +251,21 @@ bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector
       AppendUtf8(out, s.get());
       return true;
     }
+    case MDB_REPID: {
+      if (n < 16) return false;
+      // libmdb writes {8-4-4-16}, without the hyphen between the last two groups of the
+      // usual {8-4-4-4-12} form; the bytes' order is libmdb's, the hyphen is put back.
+      GText s(mdb_col_to_string(mdb, mdb->pg_buf, start, col.col_type, size));
+      std::string text = s ? s.get() : "";
+      if (text.size() == 37 && text[0] == '{' && text[9] == '-' && text[14] == '-' && text[19] == '-')
+        text.insert(24, 1, '-');
+      AppendUtf8(out, text.c_str());
+      return true;
+    }
     case MDB_FLOAT:
     case MDB_DOUBLE:
-    case MDB_MONEY:
-    case MDB_REPID: {
-      const std::size_t need = col.col_type == MDB_FLOAT ? 4 : col.col_type == MDB_REPID ? 16 : 8;
-      if (n < need) return false;
+    case MDB_MONEY: {
+      if (n < (col.col_type == MDB_FLOAT ? 4u : 8u)) return false;
       GText s(mdb_col_to_string(mdb, mdb->pg_buf, start, col.col_type, size));
       AppendUtf8(out, s.get());
       return true;
@@ -270,31 +278,13 @@ bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector
 
 // --- whole files -----------------------------------------------------------------------------
 
-TMdbTable LoadTableWithLibmdb(const std::string& path, const std::string& table) {
-  for (const auto& [name, page] : TMdbScan::Tables(path)) {
-    if (!SameTextAscii(Utf8ToUString(name), Utf8ToUString(table))) continue;
-    TMdbScan scan(path, name, page);
-    TMdbTable out;
-    out.Name = Utf8ToUString(name);
-    out.Columns = scan.Columns();
-    out.Types = scan.Types();
-    scan.ForEachRow([&](const std::vector<TMdbValue>& values) {
-      auto& row = out.Rows.emplace_back();
-      for (const TMdbValue& v : values)
-        row.push_back(v.Null ? std::nullopt : std::optional<UString>(UString(v.Text)));
-    });
-    return out;
-  }
-  throw EMdbRefused("libmdb finds no table " + table + " in " + path);
-}
-
-TMdbDatabase ReadWithLibmdb(const std::string& path) {
+TMdbDatabase ReadWithLibmdb(const std::string& path, bool libmdbText) {
   TMdbDatabase db;
   for (const auto& [name, page] : TMdbScan::Tables(path, &db.Version)) {
     TMdbTable& t = db.Tables.emplace_back();
     t.Name = Utf8ToUString(name);
     try {
-      TMdbScan scan(path, name, page);
+      TMdbScan scan(path, name, page, libmdbText);
       t.Columns = scan.Columns();
       t.Types = scan.Types();
       scan.ForEachRow([&](const std::vector<TMdbValue>& values) {
@@ -451,7 +441,7 @@ TMdbDatabase ReadWithLibmdbIsolated(const std::string& path, unsigned timeoutSec
     LeaveCrashHandlers(quiet);
     std::string out;
     try {
-      out = Encode(ReadWithLibmdb(path));
+      out = Encode(ReadWithLibmdb(path, false));
     } catch (const std::exception& e) {
       TWire w;
       w.U32(kRefused);

@@ -27,7 +27,10 @@ class TMdbScan {
 
   // Opens the file and reads the definition and columns of the table whose definition
   // lies on page. Raises EMdbRefused naming file and table when they cannot be read.
-  TMdbScan(const std::string& path, const std::string& table, std::uint32_t page);
+  // libmdbText: text and memo values as libmdb converts them (to UTF-8, then UTF-16);
+  // otherwise their bytes (memo bytes as libmdb collects them) are decoded by the layer's
+  // own rules.
+  TMdbScan(const std::string& path, const std::string& table, std::uint32_t page, bool libmdbText = false);
   ~TMdbScan();
   TMdbScan(const TMdbScan&) = delete;
   TMdbScan& operator=(const TMdbScan&) = delete;
@@ -37,9 +40,19 @@ class TMdbScan {
   // The row count that the table's definition records.
   std::uint32_t RecordedRows() const;
 
-  // Calls onRow once per live row, in page order, with one value per column. Raises
-  // EMdbRefused when a row cannot be read or the rows found differ in number from the
-  // recorded count.
+  // Where the values of the rows go, column by column: each value's text is appended to
+  // Out(column), then EndValue(column, isNull) is called; EndRow() closes each row.
+  class TSink {
+   public:
+    virtual ~TSink() = default;
+    virtual std::vector<char16_t>& Out(unsigned column) = 0;
+    virtual void EndValue(unsigned column, bool isNull) = 0;
+    virtual void EndRow() {}
+  };
+  // Reads every live row, in page order, into sink. Raises EMdbRefused when a row cannot be
+  // read or the rows found differ in number from the recorded count.
+  void ReadRows(TSink& sink);
+  // The same, calling onRow once per row with one value per column.
   void ForEachRow(const std::function<void(const std::vector<TMdbValue>&)>& onRow);
 
  private:
@@ -52,11 +65,8 @@ class TMdbScan {
 
   std::string FPath, FTable;
   std::unique_ptr<TState> FState;
+  bool FLibmdbText;
   bool FJet4 = true;
   std::vector<UString> FColumns;
   std::vector<int> FTypes;
 };
-
-// Appends a text value's stored bytes as UTF-16: Jet 4 text is UTF-16LE, possibly in its
-// compressed form; Jet 3 text is in the ANSI code page.
-void AppendMdbText(std::vector<char16_t>& out, const unsigned char* p, std::size_t n, bool jet4);

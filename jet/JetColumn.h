@@ -52,8 +52,16 @@ class TJetColumn {
   // The same column with its rows in the given order: row i of the result is row
   // order[i] of this one. Every entry of order must be a row of this column.
   TJetColumn Reordered(const std::vector<std::uint32_t>& order) const;
+  // Lays out every column's rows in the given order, as Reordered does, one column at a
+  // time into the storage the column before gave up (the largest first), so that the
+  // copies write to memory already in hand instead of fresh pages. order must name every
+  // row of every column once.
+  static void ReorderAll(std::vector<TJetColumn>& columns, const std::vector<std::uint32_t>& order);
 
  private:
+  // Writes the rows in order into out's storage, whatever it held.
+  void ReorderInto(const std::vector<std::uint32_t>& order, TJetColumn& out) const;
+
   UString FName;
   int FDataType;
   std::vector<char16_t> FArena;

@@ -36,13 +36,8 @@ inline void CopyShort(char16_t* dest, const char16_t* src, std::size_t n) {
 
 }  // namespace
 
-void TJetColumn::EndRow(bool isNull) {
-  if (FArena.size() > UINT32_MAX)
-    throw EDatabaseError(Format(u"Column '%s' holds more text than can be loaded", {FName}));
-  const std::uint32_t row = std::uint32_t(FEnds.size());
-  if ((row & 63) == 0) FNulls.push_back(0);
-  if (isNull) FNulls.back() |= std::uint64_t(1) << (row & 63);
-  FEnds.push_back(std::uint32_t(FArena.size()));
+void TJetColumn::TooMuchText() const {
+  throw EDatabaseError(Format(u"Column '%s' holds more text than can be loaded", {FName}));
 }
 
 void TJetColumn::Reserve(std::uint32_t rows, std::size_t units) {
@@ -88,7 +83,7 @@ void TJetColumn::ReorderInto(const std::vector<std::uint32_t>& order, TJetColumn
   } else {
     for (std::uint32_t row : order) units += Text(row).size();
   }
-  if (units > UINT32_MAX) throw EDatabaseError(Format(u"Column '%s' holds more text than can be loaded", {FName}));
+  if (units > UINT32_MAX) TooMuchText();
   out.FArena.resize(units);
   out.FEnds.resize(order.size());
   out.FNulls.assign(order.size() / 64 + 1, 0);
@@ -109,7 +104,7 @@ void TJetColumn::ReorderInto(const std::vector<std::uint32_t>& order, TJetColumn
     const std::size_t n = FEnds[row] - begin;
     if (n > units - end) {  // an order that names a row twice
       units = end + n + (order.size() - i) * 8;
-      if (units > UINT32_MAX) throw EDatabaseError(Format(u"Column '%s' holds more text than can be loaded", {FName}));
+      if (units > UINT32_MAX) TooMuchText();
       out.FArena.resize(units);
       dest = out.FArena.data();
     }

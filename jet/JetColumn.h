@@ -45,7 +45,13 @@ class TJetColumn {
   std::vector<char16_t>& Arena() { return FArena; }
   // Ends the row whose text was appended; raises EDatabaseError when the column's text
   // outgrows 32-bit offsets.
-  void EndRow(bool isNull);
+  void EndRow(bool isNull) {
+    if (FArena.size() > UINT32_MAX) TooMuchText();
+    const std::uint32_t row = std::uint32_t(FEnds.size());
+    if ((row & 63) == 0) FNulls.push_back(0);
+    FNulls.back() |= std::uint64_t(isNull) << (row & 63);
+    FEnds.push_back(std::uint32_t(FArena.size()));
+  }
   void Reserve(std::uint32_t rows, std::size_t units);
   // Returns unused capacity once loading is done.
   void Shrink();
@@ -59,6 +65,7 @@ class TJetColumn {
   static void ReorderAll(std::vector<TJetColumn>& columns, const std::vector<std::uint32_t>& order);
 
  private:
+  [[noreturn]] void TooMuchText() const;
   // Writes the rows in order into out's storage, whatever it held.
   void ReorderInto(const std::vector<std::uint32_t>& order, TJetColumn& out) const;
 

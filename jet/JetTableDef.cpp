@@ -69,16 +69,19 @@ TJetTableDef::TJetTableDef(TJetPageFile& file, UStringView table, std::uint32_t 
   need(pos, std::size_t(columns) * l.ColumnEntry);
   FColumns.resize(columns);
   // A column number is the column's bit in each row's null mask and its place among the
-  // columns: one beyond the columns, or held by two columns, leaves no sound order.
-  std::vector<bool> numbered(columns);
+  // columns. Deleted columns leave gaps in the numbering, and a row written before a column
+  // existed has no bit for it (the row reader reads such a column as NULL); but Jet numbers
+  // at most 256 columns, and a number held by two columns leaves no sound order.
+  constexpr unsigned kMaxColumnNumbers = 256;
+  std::vector<bool> numbered(kMaxColumnNumbers);
   for (TJetColumnDef& c : FColumns) {
     const unsigned char* e = d + pos;
     c.Type = e[l.ColType];
     c.Number = JetU16(e + l.ColNumber);
     if (l.ColNumberCopy && JetU16(e + l.ColNumberCopy) != c.Number)
       damaged(Format(u"a column's entry holds two numbers, %u and %u.", {unsigned(c.Number), unsigned(JetU16(e + l.ColNumberCopy))}));
-    if (c.Number >= columns)
-      damaged(Format(u"a column is numbered %u of %u columns.", {unsigned(c.Number), columns}));
+    if (c.Number >= kMaxColumnNumbers)
+      damaged(Format(u"a column is numbered %u, beyond the %u a table can number.", {unsigned(c.Number), kMaxColumnNumbers}));
     if (numbered[c.Number]) damaged(Format(u"two columns are numbered %u.", {unsigned(c.Number)}));
     numbered[c.Number] = true;
     c.VarIndex = JetU16(e + l.ColVarIndex);

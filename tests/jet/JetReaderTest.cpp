@@ -145,8 +145,14 @@ TEST(JetReaderDefinitionTest, ColumnNumbersAndNamesThatCannotBeSoundAreDamage) {
   auto number = [](unsigned column, unsigned value) {
     return [=](std::string& b) { Put16(b, kEntries + 25 * column + 5, value); };
   };
-  ExpectDamaged(CopyOf("mdb/callbook-tiny.mdb", "n6.mdb", number(2, 6)), "a column is numbered 6 of 6 columns");
-  ExpectDamaged(CopyOf("mdb/callbook-tiny.mdb", "n266.mdb", number(2, 266)), "numbered 266 of 6");
+  ExpectDamaged(CopyOf("mdb/callbook-tiny.mdb", "n256.mdb", number(2, 256)),
+                "a column is numbered 256, beyond the 256 a table can number");
+  ExpectDamaged(CopyOf("mdb/callbook-tiny.mdb", "n266.mdb", number(2, 266)), "numbered 266, beyond");
+  // A gap left by a deleted column is sound: rows without a bit for the column read NULL.
+  std::string error;
+  const std::vector<std::string> qth = ColumnOf(CopyOf("mdb/callbook-tiny.mdb", "gap.mdb", number(2, 6)), u"QTH", &error);
+  EXPECT_EQ(error, "(no error)");
+  EXPECT_EQ(qth.size(), 14u);
   ExpectDamaged(CopyOf("mdb/callbook-tiny.mdb", "twice.mdb", number(2, 4)), "two columns are numbered 4");
   // The numbers may come in any order in the definition; the columns follow them.
   const std::vector<std::string> calls = Calls(CopyOf("mdb/callbook-tiny.mdb", "swap.mdb", [&](std::string& b) {

@@ -102,7 +102,7 @@ int RunLibmdb(const std::string& file, const std::string& table, const std::stri
   // As the query does: the columns are laid out in sorted order, so that the order is the
   // identity.
   std::vector<std::uint32_t> order = SortedByFoldedText(columns[std::size_t(key)]);
-  for (TJetColumn& c : columns) c = c.Reordered(order);
+  TJetColumn::ReorderAll(columns, order);
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   const auto t2 = Clock::now();
   TJetHashIndex index(columns[std::size_t(key)], order);

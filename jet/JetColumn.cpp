@@ -1,6 +1,8 @@
 #include "jet/JetColumn.h"
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "jet/EDatabaseError.h"
 
@@ -17,15 +19,25 @@ inline void Prefetch(const void* p) {
 #endif
 }
 
+// Most values are a few code units: copied here without calling memcpy for each.
+inline void CopyShort(char16_t* dest, const char16_t* src, std::size_t n) {
+  switch (n) {
+    case 8: dest[7] = src[7]; [[fallthrough]];
+    case 7: dest[6] = src[6]; [[fallthrough]];
+    case 6: dest[5] = src[5]; [[fallthrough]];
+    case 5: dest[4] = src[4]; [[fallthrough]];
+    case 4: dest[3] = src[3]; [[fallthrough]];
+    case 3: dest[2] = src[2]; [[fallthrough]];
+    case 2: dest[1] = src[1]; [[fallthrough]];
+    case 1: dest[0] = src[0]; [[fallthrough]];
+    default: break;
+  }
+}
+
 }  // namespace
 
-void TJetColumn::EndRow(bool isNull) {
-  if (FArena.size() > UINT32_MAX)
-    throw EDatabaseError(Format(u"Column '%s' holds more text than can be loaded", {FName}));
-  const std::uint32_t row = std::uint32_t(FEnds.size());
-  if ((row & 63) == 0) FNulls.push_back(0);
-  if (isNull) FNulls.back() |= std::uint64_t(1) << (row & 63);
-  FEnds.push_back(std::uint32_t(FArena.size()));
+void TJetColumn::TooMuchText() const {
+  throw EDatabaseError(Format(u"Column '%s' holds more text than can be loaded", {FName}));
 }
 
 void TJetColumn::Reserve(std::uint32_t rows, std::size_t units) {
@@ -42,6 +54,27 @@ void TJetColumn::Shrink() {
 
 TJetColumn TJetColumn::Reordered(const std::vector<std::uint32_t>& order) const {
   TJetColumn out(FName, FDataType);
+  ReorderInto(order, out);
+  return out;
+}
+
+void TJetColumn::ReorderAll(std::vector<TJetColumn>& columns, const std::vector<std::uint32_t>& order) {
+  std::vector<std::size_t> bySize(columns.size());
+  std::iota(bySize.begin(), bySize.end(), std::size_t(0));
+  std::stable_sort(bySize.begin(), bySize.end(), [&columns](std::size_t a, std::size_t b) {
+    return columns[a].FArena.size() > columns[b].FArena.size();
+  });
+  TJetColumn spare(u"", 0);
+  for (std::size_t i : bySize) {
+    TJetColumn& c = columns[i];
+    c.ReorderInto(order, spare);
+    c.FArena.swap(spare.FArena);
+    c.FEnds.swap(spare.FEnds);
+    c.FNulls.swap(spare.FNulls);
+  }
+}
+
+void TJetColumn::ReorderInto(const std::vector<std::uint32_t>& order, TJetColumn& out) const {
   // The text is copied straight into an arena sized once: when order names every row once,
   // as the query's order does, the arena's own size, which saves a pass over the rows.
   std::size_t units = 0;
@@ -50,11 +83,13 @@ TJetColumn TJetColumn::Reordered(const std::vector<std::uint32_t>& order) const 
   } else {
     for (std::uint32_t row : order) units += Text(row).size();
   }
-  if (units > UINT32_MAX) throw EDatabaseError(Format(u"Column '%s' holds more text than can be loaded", {FName}));
+  if (units > UINT32_MAX) TooMuchText();
   out.FArena.resize(units);
   out.FEnds.resize(order.size());
   out.FNulls.assign(order.size() / 64 + 1, 0);
   char16_t* dest = out.FArena.data();
+  std::uint32_t* ends = out.FEnds.data();
+  std::uint64_t* nulls = out.FNulls.data();
   std::size_t end = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
     // The rows are read in an order of their own, far apart: their end offsets and then
@@ -65,19 +100,21 @@ TJetColumn TJetColumn::Reordered(const std::vector<std::uint32_t>& order) const 
       Prefetch(FArena.data() + (ahead ? FEnds[ahead - 1] : 0));
     }
     const std::uint32_t row = order[i];
-    const UStringView text = Text(row);
-    if (text.size() > units - end) {  // an order that names a row twice
-      units = end + text.size() + (order.size() - i) * 8;
-      if (units > UINT32_MAX) throw EDatabaseError(Format(u"Column '%s' holds more text than can be loaded", {FName}));
+    const std::uint32_t begin = row ? FEnds[row - 1] : 0;
+    const std::size_t n = FEnds[row] - begin;
+    if (n > units - end) {  // an order that names a row twice
+      units = end + n + (order.size() - i) * 8;
+      if (units > UINT32_MAX) TooMuchText();
       out.FArena.resize(units);
       dest = out.FArena.data();
     }
-    if (!text.empty()) std::memcpy(dest + end, text.data(), text.size() * sizeof(char16_t));
-    end += text.size();
-    out.FEnds[i] = std::uint32_t(end);
-    if (IsNull(row)) out.FNulls[i >> 6] |= std::uint64_t(1) << (i & 63);
+    const char16_t* src = FArena.data() + begin;
+    if (n > 8) std::memcpy(dest + end, src, n * sizeof(char16_t));
+    else CopyShort(dest + end, src, n);
+    end += n;
+    ends[i] = std::uint32_t(end);
+    if (IsNull(row)) nulls[i >> 6] |= std::uint64_t(1) << (i & 63);
   }
   out.FArena.resize(end);
   out.FNulls.resize((order.size() + 63) / 64);
-  return out;
 }

@@ -45,15 +45,30 @@ class TJetColumn {
   std::vector<char16_t>& Arena() { return FArena; }
   // Ends the row whose text was appended; raises EDatabaseError when the column's text
   // outgrows 32-bit offsets.
-  void EndRow(bool isNull);
+  void EndRow(bool isNull) {
+    if (FArena.size() > UINT32_MAX) TooMuchText();
+    const std::uint32_t row = std::uint32_t(FEnds.size());
+    if ((row & 63) == 0) FNulls.push_back(0);
+    FNulls.back() |= std::uint64_t(isNull) << (row & 63);
+    FEnds.push_back(std::uint32_t(FArena.size()));
+  }
   void Reserve(std::uint32_t rows, std::size_t units);
   // Returns unused capacity once loading is done.
   void Shrink();
   // The same column with its rows in the given order: row i of the result is row
   // order[i] of this one. Every entry of order must be a row of this column.
   TJetColumn Reordered(const std::vector<std::uint32_t>& order) const;
+  // Lays out every column's rows in the given order, as Reordered does, one column at a
+  // time into the storage the column before gave up (the largest first), so that the
+  // copies write to memory already in hand instead of fresh pages. order must name every
+  // row of every column once.
+  static void ReorderAll(std::vector<TJetColumn>& columns, const std::vector<std::uint32_t>& order);
 
  private:
+  [[noreturn]] void TooMuchText() const;
+  // Writes the rows in order into out's storage, whatever it held.
+  void ReorderInto(const std::vector<std::uint32_t>& order, TJetColumn& out) const;
+
   UString FName;
   int FDataType;
   std::vector<char16_t> FArena;

@@ -24,7 +24,7 @@ void TJetQuery::Open() {
       // The rows are stored again in query order, one column at a time, so that walking
       // the query and the rows an index finds in order read memory front to back
       // instead of jumping across the table for every field of every row.
-      for (TJetColumn& c : FColumns) c = c.Reordered(FOrder);
+      TJetColumn::ReorderAll(FColumns, FOrder);
       for (std::uint32_t i = 0; i < FOrder.size(); ++i) FOrder[i] = i;
     } else {
       // Sorting stores the columns anew at their size; unsorted, they give back what the

@@ -16,9 +16,10 @@ constexpr std::uint32_t kMaxDefinition = 1u << 20;
 struct TLayout {
   std::size_t Rows, ColumnCount, RealIndexes, UsageMap, FirstIndex, IndexEntry, ColumnEntry;
   std::size_t ColType, ColNumber, ColVarIndex, ColFlags, ColFixedOffset, ColLength, ColPrecision, ColScale;
+  std::size_t ColNumberCopy;  // Jet 3 keeps the number twice; 0 where there is no copy
 };
-constexpr TLayout kJet3{12, 25, 31, 35, 43, 8, 18, 0, 1, 3, 13, 14, 16, 11, 12};
-constexpr TLayout kJet4{16, 45, 51, 55, 63, 12, 25, 0, 5, 7, 15, 21, 23, 11, 12};
+constexpr TLayout kJet3{12, 25, 31, 35, 43, 8, 18, 0, 1, 3, 13, 14, 16, 11, 12, 5};
+constexpr TLayout kJet4{16, 45, 51, 55, 63, 12, 25, 0, 5, 7, 15, 21, 23, 11, 12, 0};
 constexpr unsigned char kFlagFixed = 0x01;
 
 }  // namespace
@@ -67,10 +68,22 @@ TJetTableDef::TJetTableDef(TJetPageFile& file, UStringView table, std::uint32_t 
   std::size_t pos = l.FirstIndex + std::size_t(realIndexes) * l.IndexEntry;
   need(pos, std::size_t(columns) * l.ColumnEntry);
   FColumns.resize(columns);
+  // A column number is the column's bit in each row's null mask and its place among the
+  // columns. Deleted columns leave gaps in the numbering, and a row written before a column
+  // existed has no bit for it (the row reader reads such a column as NULL); but Jet numbers
+  // at most 256 columns, and a number held by two columns leaves no sound order.
+  constexpr unsigned kMaxColumnNumbers = 256;
+  std::vector<bool> numbered(kMaxColumnNumbers);
   for (TJetColumnDef& c : FColumns) {
     const unsigned char* e = d + pos;
     c.Type = e[l.ColType];
     c.Number = JetU16(e + l.ColNumber);
+    if (l.ColNumberCopy && JetU16(e + l.ColNumberCopy) != c.Number)
+      damaged(Format(u"a column's entry holds two numbers, %u and %u.", {unsigned(c.Number), unsigned(JetU16(e + l.ColNumberCopy))}));
+    if (c.Number >= kMaxColumnNumbers)
+      damaged(Format(u"a column is numbered %u, beyond the %u a table can number.", {unsigned(c.Number), kMaxColumnNumbers}));
+    if (numbered[c.Number]) damaged(Format(u"two columns are numbered %u.", {unsigned(c.Number)}));
+    numbered[c.Number] = true;
     c.VarIndex = JetU16(e + l.ColVarIndex);
     c.Fixed = (e[l.ColFlags] & kFlagFixed) != 0;
     c.FixedOffset = JetU16(e + l.ColFixedOffset);
@@ -95,6 +108,10 @@ TJetTableDef::TJetTableDef(TJetPageFile& file, UStringView table, std::uint32_t 
       AppendJetText(name, d + pos + 1, n, false);
       pos += 1 + n;
     }
+    // Access allows no control character in a name.
+    for (char16_t ch : name)
+      if (ch < 0x20 || ch == 0x7f)
+        damaged(Format(u"column %u has a name holding the control character U+%.4X.", {unsigned(c.Number), unsigned(ch)}));
     c.Name.assign(name.begin(), name.end());
   }
   // The definition lists the columns in an order of its own; a table's columns are in the

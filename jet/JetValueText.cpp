@@ -139,7 +139,12 @@ void AppendJetText(std::vector<char16_t>& out, const unsigned char* p, std::size
   }
   // Compressed text starts with FF FE: single bytes stand for U+0001-U+00FF, and each 00
   // byte switches between single bytes and UTF-16LE pairs.
+  // The text takes at most one unit a byte: the arena is grown by that much once, written
+  // through a pointer, and cut back to what was written.
   if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+    const std::size_t at = out.size();
+    out.resize(at + n - 2);
+    char16_t* d = out.data() + at;
     bool compressed = true;
     std::size_t i = 2;
     while (i < n) {
@@ -147,14 +152,15 @@ void AppendJetText(std::vector<char16_t>& out, const unsigned char* p, std::size
         compressed = !compressed;
         ++i;
       } else if (compressed) {
-        out.push_back(p[i++]);
+        *d++ = p[i++];
       } else if (i + 1 < n) {
-        out.push_back(char16_t(p[i] | (p[i + 1] << 8)));
+        *d++ = char16_t(p[i] | (p[i + 1] << 8));
         i += 2;
       } else {
         break;
       }
     }
+    out.resize(std::size_t(d - out.data()));
     return;
   }
   // Plain UTF-16LE, copied straight into the arena without filling it first; a trailing

@@ -135,6 +135,50 @@ TEST(JetReaderRowsTest, RowCountsAndChainsThatDoNotHoldAreDamage) {
   }), "row 0 on page 26");
 }
 
+// A column number is the column's bit in the null mask and its place among the columns.
+// CALLBOOK's six column entries (25 bytes, the number at 5) follow its 63-byte head, as it
+// has no index; its names follow them, "CALL" first. The Jet 3 catalog's definition is on
+// page 2 of jet3-shapes.mdb, its 17 entries (18 bytes) after a 43-byte head; Jet 3 keeps
+// each number twice, at 1 and 5.
+TEST(JetReaderDefinitionTest, ColumnNumbersAndNamesThatCannotBeSoundAreDamage) {
+  constexpr std::size_t kEntries = kDef + 63, kNames = kEntries + 6 * 25;
+  auto number = [](unsigned column, unsigned value) {
+    return [=](std::string& b) { Put16(b, kEntries + 25 * column + 5, value); };
+  };
+  ExpectDamaged(CopyOf("mdb/callbook-tiny.mdb", "n256.mdb", number(2, 256)),
+                "a column is numbered 256, beyond the 256 a table can number");
+  ExpectDamaged(CopyOf("mdb/callbook-tiny.mdb", "n266.mdb", number(2, 266)), "numbered 266, beyond");
+  // A gap left by a deleted column is sound: rows without a bit for the column read NULL.
+  std::string error;
+  const std::vector<std::string> qth = ColumnOf(CopyOf("mdb/callbook-tiny.mdb", "gap.mdb", number(2, 6)), u"QTH", &error);
+  EXPECT_EQ(error, "(no error)");
+  EXPECT_EQ(qth.size(), 14u);
+  ExpectDamaged(CopyOf("mdb/callbook-tiny.mdb", "twice.mdb", number(2, 4)), "two columns are numbered 4");
+  // The numbers may come in any order in the definition; the columns follow them.
+  const std::vector<std::string> calls = Calls(CopyOf("mdb/callbook-tiny.mdb", "swap.mdb", [&](std::string& b) {
+    number(0, 5)(b);
+    number(5, 0)(b);
+  }));
+  EXPECT_EQ(calls.size(), 14u);
+
+  for (char16_t bad : {u'\0', u'\x1f', u'\x7f'})
+    ExpectDamaged(CopyOf("mdb/callbook-tiny.mdb", "name.mdb", [&](std::string& b) { Put16(b, kNames + 2 + 2, bad); }),
+                  "column 0 has a name holding the control character U+00");
+
+  constexpr std::size_t kJet3Def = 2 * 2048, kJet3Entries = kJet3Def + 43;
+  auto jet3Copy = [](const std::string& name, const std::function<void(std::string&)>& edit) {
+    std::string bytes = ReadBytes(std::string(ZORVIK_JET_DATA) + "/jet3-shapes.mdb");
+    edit(bytes);
+    const std::string path = ScratchDir() + "/" + name;
+    WriteBytes(path, bytes);
+    return path;
+  };
+  ExpectOpenFails(jet3Copy("copy.mdb", [&](std::string& b) { b[kJet3Entries + 5] = char(b[kJet3Entries + 5] + 1); }),
+                  "table 'MSysObjects': a column's entry holds two numbers, 9 and 10");
+  ExpectOpenFails(jet3Copy("high.mdb", [&](std::string& b) { b[kJet3Entries + 2] = 7; }),
+                  "two numbers, 1801 and 9");
+}
+
 // callbook-extra.mdb's first row, its QTH "Springfield" made a memo on long-value rows
 // of page 23 instead of inline.
 class JetLongValueTest : public testing::Test {

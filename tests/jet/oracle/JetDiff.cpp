@@ -78,11 +78,9 @@ TJetDiff CompareWithLayer(const std::string& path, const std::string& label, con
       std::vector<UString> names;
       std::vector<int> kinds;
       for (std::uint32_t i = 0; i < q.FieldCount(); ++i) {
-        // libmdb keeps names as C strings: a name of a damaged file that holds U+0000 ends
-        // there for libmdb (the layer's whole name is no difference of values).
-        UString name = q.Fields(i).FieldName();
-        if (const std::size_t nul = name.find(u'\0'); nul != UString::npos) name.resize(nul);
-        names.push_back(name);
+        // The layer refuses a column name holding a control character (U+0000 among them,
+        // which would end libmdb's C string), so names compare whole.
+        names.push_back(q.Fields(i).FieldName());
         kinds.push_back(q.Fields(i).DataType());
       }
       if (!SameNames(names, t.Columns)) {

@@ -197,6 +197,7 @@ bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector
         GText s(mdb_col_to_string(mdb, mdb->pg_buf, start, MDB_TEXT, size));
         AppendUtf8(out, s.get());
       } else {
+        // Damaged inputs and the benchmark only: decoded by the layer's rules on purpose.
         AppendJetText(out, p, n, FJet4);
       }
       return true;

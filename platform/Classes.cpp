@@ -90,7 +90,7 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 void TMemoryStream::LoadFromFile(UStringView fileName, std::uint32_t mode) {
   TFileStream f(fileName, mode);
   std::int64_t size = f.Size();
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+  TByteBuffer data(static_cast<std::size_t>(size));
   f.ReadBuffer(data.data(), data.size());
   data_ = std::move(data);
   pos_ = 0;

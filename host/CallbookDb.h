@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,6 +87,7 @@ struct TJournalRun {
   UString Source;  // what the run read its package from
   UString Fields;  // the fields that could change
   UString Result;  // "succeeded" or "failed"; empty when the run never ended
+  bool Pruned = false;  // its changes were dropped from the journal, so it cannot be undone
   std::int64_t Statements = 0, RowsChanged = 0, ValuesChanged = 0;
   std::optional<std::int64_t> Undoes;  // the run an undo took back
 };
@@ -160,8 +162,15 @@ class TCallbookDb {
   // Appends the rows that next yields, in one transaction of their own: all or none.
   // next fills the row and returns false when there are no more.
   void Insert(const std::function<bool(TCallbookRow& row)>& next);
-  // Commits the open transaction, if any.
+  // Commits the open transaction, if any. When the commit fails, what the transaction
+  // held is taken back, so the callbook stays as it was at the last commit, and the
+  // failure is raised.
   void Commit();
+  // Called before every commit of changes; what it raises fails the commit (tests stage a
+  // failed or killed commit with it).
+  void SetCommitHook(std::function<void()> hook);
+  // How old a transaction of statements may grow before it is committed (5 s).
+  void SetCommitInterval(std::chrono::milliseconds interval);
 
   const UString& Path() const { return FPath; }
 
@@ -202,6 +211,22 @@ class TCallbookDb {
   // row that still holds the run's after-image gets its before-image back; the other
   // rows are left alone and listed. The undo is a journal run of its own.
   TUndoOutcome Undo(std::optional<std::int64_t> run = std::nullopt);
+
+  // What a check of the journal against the callbook found.
+  struct TJournalCheck {
+    std::int64_t Run = 0;  // the run from whose start on the callbook was checked; 0: none
+    std::int64_t Records = 0, Values = 0;  // the run's records and the values they hold
+    bool Ok = true;
+    std::vector<UString> Problems;  // what does not agree, a sentence each
+  };
+  // Checks that the callbook is exactly what it was when the newest run began with that
+  // run's recorded changes applied: every change since has its record and every record
+  // its change. A run keeps a digest of the callbook as it began, which this compares.
+  TJournalCheck CheckJournal();
+  // Drops the change records of all runs older than the newest keep update runs (runs
+  // between those stay whole), leaving their summary rows, which are marked as pruned.
+  // Their space is reused by later records. Returns the number of runs pruned.
+  std::int64_t PruneJournal(std::int64_t keep);
 
   struct TStore;  // the store's own, opaque here
 

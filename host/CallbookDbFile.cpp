@@ -43,6 +43,8 @@ struct TCallbookDb::TStore {
   std::vector<TValueChange> Captured;
   std::optional<std::vector<TStoredRow>> PreviewFrom;
   std::chrono::steady_clock::time_point DirtySince;
+  std::function<void()> BeforeCommit;
+  std::chrono::milliseconds CommitInterval = kCommitInterval;
 
   void Add(TStoredRow row) {
     if (row[kCall]) ByCall.emplace(*row[kCall], Rows.size());
@@ -100,8 +102,13 @@ TCallbookDb::~TCallbookDb() {
   }
 }
 
+void TCallbookDb::SetCommitInterval(std::chrono::milliseconds interval) { FStore->CommitInterval = interval; }
+
+void TCallbookDb::SetCommitHook(std::function<void()> hook) { FStore->BeforeCommit = std::move(hook); }
+
 void TCallbookDb::Commit() {
   if (!FStore->Dirty || FStore->PreviewFrom) return;
+  if (FStore->BeforeCommit) FStore->BeforeCommit();
   std::ostringstream text;
   TCursor all(*this, {});
   ExportCallbookTsv(all, text);
@@ -145,7 +152,7 @@ int TCallbookDb::Exec(const TCallbookUpdate& update) {
     st.Dirty = true;
     st.DirtySince = std::chrono::steady_clock::now();
   }
-  if (std::chrono::steady_clock::now() - st.DirtySince >= kCommitInterval) Commit();
+  if (std::chrono::steady_clock::now() - st.DirtySince >= st.CommitInterval) Commit();
   return static_cast<int>(rows.size());
 }
 
@@ -206,6 +213,14 @@ TChangeSet TCallbookDb::EndPreview() {
 }
 
 std::vector<TJournalRun> TCallbookDb::Runs() { return {}; }
+
+TCallbookDb::TJournalCheck TCallbookDb::CheckJournal() {
+  throw EHostError(E_FAIL, u"Callbook " + FPath + u": this callbook keeps no journal to check.");
+}
+
+std::int64_t TCallbookDb::PruneJournal(std::int64_t) {
+  throw EHostError(E_FAIL, u"Callbook " + FPath + u": this callbook keeps no journal to prune.");
+}
 
 std::vector<TValueChange> TCallbookDb::Changes(std::int64_t) {
   throw EHostError(E_NOTIMPL, u"Callbook " + FPath + u" keeps no journal of its runs.");

@@ -28,7 +28,11 @@ TCallbookDb::~TCallbookDb() = default;
 
 void TCallbookDb::Commit() { FStore->Commit(); }
 
-TCallbookDb::TStore::TStore(const UString& path) : FPath(path) {
+void TCallbookDb::SetCommitInterval(std::chrono::milliseconds interval) { FStore->FCommitInterval = interval; }
+
+void TCallbookDb::SetCommitHook(std::function<void()> hook) { FStore->FBeforeCommit = std::move(hook); }
+
+TCallbookDb::TStore::TStore(const UString& path) : FPath(path), FCommitInterval(kCommitInterval) {
   // The host keeps no memory statistics; keeping them takes a lock on every allocation.
   // This must come before SQLite's first use, and later calls change nothing.
   static const int noStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -53,6 +57,7 @@ TCallbookDb::TStore::TStore(const UString& path) : FPath(path) {
   Run("CREATE INDEX IF NOT EXISTS CALLBOOK_OMCALL ON CALLBOOK (OMCALL)");
   // A file that already held another CALLBOOK table is refused here, not on first use.
   Prepare(std::string(kSelectColumns) + " LIMIT 0");
+  if (HasJournal()) UpgradeJournal();
   FBegin = Prepare("BEGIN");
   FCommit = Prepare("COMMIT");
 }
@@ -106,9 +111,17 @@ void TCallbookDb::TStore::Begin() {
 void TCallbookDb::TStore::Commit() {
   // A preview's transaction ends only in its rollback.
   if (!FInTransaction || FRecording == TRecording::Preview) return;
-  // A journal run's records go with the changes they describe.
-  if (FRecording == TRecording::Journal) WriteChunk();
-  Step(FCommit.get(), "cannot commit");
+  try {
+    // A journal run's records go with the changes they describe.
+    if (FRecording == TRecording::Journal) WriteChunk();
+    if (FBeforeCommit) FBeforeCommit();
+    Step(FCommit.get(), "cannot commit");
+  } catch (...) {
+    // A full disk, say: the changes and their records go back together, and the callbook
+    // stays as it was at the last commit.
+    Rollback();
+    throw;
+  }
   FInTransaction = false;
   for (std::size_t c = 0; c < FWrittenCounts.size(); ++c) FCommittedCounts[c] += FWrittenCounts[c];
   FWrittenCounts = {};
@@ -159,7 +172,7 @@ int TCallbookDb::Exec(const TCallbookUpdate& update) {
   if (recording) st.EndStatement(rc == SQLITE_DONE);
   if (rc != SQLITE_DONE) st.Fail("cannot update");
   int changed = sqlite3_changes(st.FDb.get());
-  if (st.FRecording != TRecording::Preview && std::chrono::steady_clock::now() - st.FTransactionStart >= kCommitInterval)
+  if (st.FRecording != TRecording::Preview && std::chrono::steady_clock::now() - st.FTransactionStart >= st.FCommitInterval)
     st.Commit();
   return changed;
 }

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <array>
 #include <map>
 #include <memory>
@@ -47,6 +48,8 @@ struct TCallbookDb::TStore {
   void Rollback();
   // Whether the database holds the journal's tables.
   bool HasJournal();
+  // Adds the journal's newer columns to a journal written without them.
+  void UpgradeJournal();
   // Records every row the statements that follow change, until DropCapture. SQLite
   // reports each row before it changes it; its record goes to FChunk, and a journal run's
   // chunk is written to the journal when it is large and before every commit.
@@ -78,5 +81,7 @@ struct TCallbookDb::TStore {
   bool FInTransaction = false;
   std::chrono::steady_clock::time_point FTransactionStart;
   TRecording FRecording = TRecording::None;
+  std::function<void()> FBeforeCommit;
+  std::chrono::milliseconds FCommitInterval{};  // how old a transaction may grow
   std::int64_t FRun = 0;  // the journal run being recorded
 };

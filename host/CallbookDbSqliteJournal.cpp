@@ -5,7 +5,9 @@
 // it has grown large and before every commit; a preview's stays in memory and is read
 // back when the preview is rolled back.
 //
-// JOURNAL_RUN holds one row per run, with the first and last JOURNAL_CHANGE id it wrote.
+// JOURNAL_RUN holds one row per run, with the first and last JOURNAL_CHANGE id it wrote,
+// the digest of the callbook as the run began (START_DIGEST), and whether its records were
+// pruned (PRUNED).
 // JOURNAL_CHANGE holds the chunks: the run, the number of records and the records. A
 // record is the callbook row's rowid, a byte with a bit per changed column (bit 0 is
 // OMCALL, in table order), the row's callsign before the change, and for each changed
@@ -73,6 +75,44 @@ bool SameValue(sqlite3_value* a, sqlite3_value* b) {
     }
   }
 }
+
+// ---- The callbook's digest ----
+//
+// The sum, modulo 2^64, of a hash of every cell (row, column, type and value). A change
+// of one value moves the sum by the hash of the new cell less that of the old, so the
+// digest of the callbook when a run began, moved by the run's records, must be the
+// digest of the callbook now.
+
+std::uint64_t Mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+std::uint64_t CellHash(std::int64_t row, int column, int type, std::int64_t whole, double real, std::string_view bytes) {
+  std::uint64_t h = 0xCBF29CE484222325ull ^ static_cast<std::uint64_t>(type);
+  auto fold = [&h](const void* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 0x100000001B3ull;
+  };
+  if (type == SQLITE_INTEGER) fold(&whole, sizeof whole);
+  if (type == SQLITE_FLOAT) fold(&real, sizeof real);
+  if (type == SQLITE_TEXT || type == SQLITE_BLOB) fold(bytes.data(), bytes.size());
+  return Mix(h ^ Mix(static_cast<std::uint64_t>(row) << 3 | static_cast<std::uint64_t>(column)));
+}
+
+std::uint64_t CellHash(std::int64_t row, int column, sqlite3_value* v) {
+  const int type = sqlite3_value_type(v);
+  std::string_view bytes;
+  if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+    const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+    bytes = std::string_view(static_cast<const char*>(p), p ? static_cast<std::size_t>(sqlite3_value_bytes(v)) : 0);
+  }
+  return CellHash(row, column, type, type == SQLITE_INTEGER ? sqlite3_value_int64(v) : 0,
+                  type == SQLITE_FLOAT ? sqlite3_value_double(v) : 0.0, bytes);
+}
+
+constexpr const char* kDigestSelect =
+    "SELECT rowid,OMCALL,OMNAME,OMQTH,GRIDSQUARE,STATE,QSLMANAGER,Use_BUREAU FROM CALLBOOK";
 
 // ---- Records ----
 
@@ -276,6 +316,24 @@ void ForEachRecord(TCallbookDb::TStore& st, std::int64_t run, const std::functio
   }
 }
 
+std::uint64_t CellHash(std::int64_t row, int column, const TStoredValue& v) {
+  return CellHash(row, column, v.Type, v.Int, v.Real, v.Bytes);
+}
+
+// The digest of the whole callbook; visit sees every row's cells on the way.
+std::uint64_t CallbookDigest(TCallbookDb::TStore& st,
+                             const std::function<void(std::int64_t row, sqlite3_stmt* s)>& visit = nullptr) {
+  TSqliteStatement s = st.Prepare(kDigestSelect);
+  std::uint64_t sum = 0;
+  for (int rc; (rc = sqlite3_step(s.get())) != SQLITE_DONE;) {
+    if (rc != SQLITE_ROW) st.Fail("cannot read the callbook");
+    const std::int64_t row = sqlite3_column_int64(s.get(), 0);
+    for (int c = 0; c < kCallbookColumnCount; ++c) sum += CellHash(row, c, sqlite3_column_value(s.get(), c + 1));
+    if (visit) visit(row, s.get());
+  }
+  return sum;
+}
+
 void AddChanges(const TRecord& r, std::vector<TValueChange>& changes) {
   for (int c = 0; c < kCallbookColumnCount; ++c)
     if (Changed(r.Bits, c)) changes.push_back({r.Row, r.Call.Text(), c, r.Old[c].Text(), r.New[c].Text()});
@@ -408,6 +466,16 @@ bool TCallbookDb::KeepsJournal() const { return true; }
 
 bool TCallbookDb::Recording() const { return FStore->FRecording != TRecording::None; }
 
+void TCallbookDb::TStore::UpgradeJournal() {
+  // Columns that journals written before them lack.
+  for (const char* column : {"START_DIGEST INTEGER", "PRUNED INTEGER NOT NULL DEFAULT 0"}) {
+    const std::string name(column, std::strchr(column, ' '));
+    TSqliteStatement has = Prepare("SELECT COUNT(*) FROM pragma_table_info('JOURNAL_RUN') WHERE name='" + name + "'");
+    if (sqlite3_step(has.get()) != SQLITE_ROW) Fail("cannot read the schema");
+    if (sqlite3_column_int(has.get(), 0) == 0) Run(std::string("ALTER TABLE JOURNAL_RUN ADD COLUMN ") + column);
+  }
+}
+
 bool TCallbookDb::TStore::HasJournal() {
   TSqliteStatement s = Prepare("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name IN ('JOURNAL_RUN','JOURNAL_CHANGE')");
   if (sqlite3_step(s.get()) != SQLITE_ROW) Fail("cannot read the schema");
@@ -427,6 +495,7 @@ std::int64_t TCallbookDb::BeginRun(UStringView kind, UStringView source, UString
            "FIRST_CHANGE INTEGER NOT NULL, LAST_CHANGE INTEGER)");
     st.Run("CREATE TABLE IF NOT EXISTS JOURNAL_CHANGE (ID INTEGER PRIMARY KEY, RUN INTEGER NOT NULL, "
            "RECORDS INTEGER NOT NULL, DATA BLOB NOT NULL)");
+    st.UpgradeJournal();
     // Ids only grow, so the run's change rows are those from the next id on.
     TSqliteStatement ins = st.Prepare(
         "INSERT INTO JOURNAL_RUN (KIND,STARTED,SOURCE,FIELDS,UNDOES,FIRST_CHANGE) VALUES "
@@ -437,6 +506,11 @@ std::int64_t TCallbookDb::BeginRun(UStringView kind, UStringView source, UString
     if (undoes) sqlite3_bind_int64(ins.get(), 4, *undoes);
     st.Step(ins.get(), "cannot record the run");
     st.FRun = sqlite3_last_insert_rowid(st.FDb.get());
+    // The callbook as the run found it, against which a check of the journal compares.
+    TSqliteStatement digest = st.Prepare("UPDATE JOURNAL_RUN SET START_DIGEST=?2 WHERE RUN=?1");
+    sqlite3_bind_int64(digest.get(), 1, st.FRun);
+    sqlite3_bind_int64(digest.get(), 2, static_cast<std::int64_t>(CallbookDigest(st)));
+    st.Step(digest.get(), "cannot record the run");
     st.Commit();
     st.CreateCapture();
   } catch (...) {
@@ -535,7 +609,7 @@ std::vector<TJournalRun> TCallbookDb::Runs() {
   std::vector<TJournalRun> runs;
   if (!st.HasJournal()) return runs;
   TSqliteStatement s = st.Prepare(
-      "SELECT RUN,KIND,STARTED,ENDED,SOURCE,FIELDS,RESULT,STATEMENTS,ROWS_CHANGED,VALUES_CHANGED,UNDOES "
+      "SELECT RUN,KIND,STARTED,ENDED,SOURCE,FIELDS,RESULT,STATEMENTS,ROWS_CHANGED,VALUES_CHANGED,UNDOES,PRUNED "
       "FROM JOURNAL_RUN ORDER BY RUN DESC");
   for (int rc; (rc = sqlite3_step(s.get())) != SQLITE_DONE;) {
     if (rc != SQLITE_ROW) st.Fail("cannot read the journal");
@@ -551,6 +625,7 @@ std::vector<TJournalRun> TCallbookDb::Runs() {
     r.RowsChanged = sqlite3_column_int64(s.get(), 8);
     r.ValuesChanged = sqlite3_column_int64(s.get(), 9);
     if (sqlite3_column_type(s.get(), 10) != SQLITE_NULL) r.Undoes = sqlite3_column_int64(s.get(), 10);
+    r.Pruned = sqlite3_column_int64(s.get(), 11) != 0;
   }
   return runs;
 }
@@ -607,6 +682,9 @@ TUndoOutcome TCallbookDb::Undo(std::optional<std::int64_t> run) {
   auto target = std::find_if(runs.begin(), runs.end(), [&](const TJournalRun& r) { return r.Number == *run; });
   if (target == runs.end())
     throw EHostError(E_INVALIDARG, u"The journal holds no run " + Utf8ToUString(std::to_string(*run)) + u".");
+  if (target->Pruned)
+    throw EHostError(E_FAIL, u"The changes of run " + Utf8ToUString(std::to_string(*run)) +
+                                 u" were pruned from the journal; it can no longer be undone.");
 
   // The run's changes, gathered per row in the order the rows were first changed.
   std::vector<TRowChange> rows;
@@ -694,4 +772,105 @@ TUndoOutcome TCallbookDb::Undo(std::optional<std::int64_t> run) {
   }
   EndRun(true, out.ValuesRestored, out.RowsRestored);
   return out;
+}
+
+TCallbookDb::TJournalCheck TCallbookDb::CheckJournal() {
+  TStore& st = *FStore;
+  if (st.FRecording != TRecording::None) throw EHostError(E_FAIL, u"Callbook " + FPath + u": a run is open.");
+  st.Commit();
+  TJournalCheck out;
+  if (!st.HasJournal()) return out;
+  TSqliteStatement newest = st.Prepare(
+      "SELECT RUN,START_DIGEST,PRUNED FROM JOURNAL_RUN WHERE START_DIGEST IS NOT NULL ORDER BY RUN DESC LIMIT 1");
+  if (sqlite3_step(newest.get()) != SQLITE_ROW || sqlite3_column_int64(newest.get(), 2) != 0) return out;
+  out.Run = sqlite3_column_int64(newest.get(), 0);
+  const UString runText = Utf8ToUString(Decimal(out.Run));
+  std::uint64_t expected = static_cast<std::uint64_t>(sqlite3_column_int64(newest.get(), 1));
+
+  // What the run's records left in each cell they touched: the last after-image, which
+  // must follow on from the previous record's after-image of that cell.
+  std::unordered_map<std::uint64_t, TStoredValue> left;
+  constexpr std::size_t kListed = 10;
+  std::int64_t mismatches = 0;
+  auto problem = [&](UString text) {
+    out.Ok = false;
+    if (++mismatches <= std::int64_t(kListed)) out.Problems.push_back(std::move(text));
+  };
+  auto cellName = [&](std::int64_t row, int column) {
+    return u"row " + Utf8ToUString(Decimal(row)) + u" (" + CallbookColumnName(column) + u")";
+  };
+  try {
+    ForEachRecord(st, out.Run, [&](const TRecord& r) {
+      ++out.Records;
+      for (int c = 0; c < kCallbookColumnCount; ++c) {
+        if (!Changed(r.Bits, c)) continue;
+        ++out.Values;
+        expected += CellHash(r.Row, c, r.New[c]) - CellHash(r.Row, c, r.Old[c]);
+        const std::uint64_t key = static_cast<std::uint64_t>(r.Row) << 3 | static_cast<std::uint64_t>(c);
+        auto [at, fresh] = left.try_emplace(key, r.New[c]);
+        if (fresh) continue;
+        if (at->second.Type != r.Old[c].Type || at->second.Int != r.Old[c].Int || at->second.Real != r.Old[c].Real ||
+            at->second.Bytes != r.Old[c].Bytes)
+          problem(u"Run " + runText + u" recorded two changes of " + cellName(r.Row, c) +
+                  u" that do not follow on from each other.");
+        at->second = r.New[c];
+      }
+    });
+  } catch (const EHostError& e) {
+    out.Ok = false;
+    out.Problems.push_back(e.Message);
+    return out;
+  }
+  std::size_t seen = 0;
+  const std::uint64_t found = CallbookDigest(st, [&](std::int64_t row, sqlite3_stmt* s) {
+    for (int c = 0; c < kCallbookColumnCount && seen < left.size(); ++c) {
+      auto at = left.find(static_cast<std::uint64_t>(row) << 3 | static_cast<std::uint64_t>(c));
+      if (at == left.end()) continue;
+      ++seen;
+      if (!at->second.Same(sqlite3_column_value(s, c + 1)))
+        problem(u"Run " + runText + u" recorded a change of " + cellName(row, c) + u" that the callbook does not hold.");
+    }
+  });
+  if (seen < left.size())
+    problem(u"Run " + runText + u" recorded changes of rows the callbook no longer holds.");
+  if (found != expected && out.Ok)
+    problem(u"The callbook holds changes since run " + runText + u" began that the journal does not record.");
+  if (mismatches > std::int64_t(kListed))
+    out.Problems.push_back(Utf8ToUString(Decimal(mismatches - std::int64_t(kListed))) + u" more like these.");
+  return out;
+}
+
+std::int64_t TCallbookDb::PruneJournal(std::int64_t keep) {
+  TStore& st = *FStore;
+  if (keep < 0) throw EHostError(E_INVALIDARG, u"The number of runs to keep cannot be negative.");
+  if (st.FRecording != TRecording::None) throw EHostError(E_FAIL, u"Callbook " + FPath + u": a run is open.");
+  st.Commit();
+  if (!st.HasJournal()) return 0;
+  // The oldest update run that keeps its records; every run before it gives them up.
+  std::int64_t cutoff = INT64_MAX;
+  if (keep > 0) {
+    TSqliteStatement s =
+        st.Prepare("SELECT RUN FROM JOURNAL_RUN WHERE KIND='update' ORDER BY RUN DESC LIMIT 1 OFFSET ?1");
+    sqlite3_bind_int64(s.get(), 1, keep - 1);
+    const int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_DONE) return 0;
+    if (rc != SQLITE_ROW) st.Fail("cannot read the journal");
+    cutoff = sqlite3_column_int64(s.get(), 0);
+  }
+  std::int64_t pruned = 0;
+  st.Begin();
+  try {
+    TSqliteStatement drop = st.Prepare("DELETE FROM JOURNAL_CHANGE WHERE RUN<?1");
+    sqlite3_bind_int64(drop.get(), 1, cutoff);
+    st.Step(drop.get(), "cannot prune the journal");
+    TSqliteStatement mark = st.Prepare("UPDATE JOURNAL_RUN SET PRUNED=1 WHERE RUN<?1 AND PRUNED=0");
+    sqlite3_bind_int64(mark.get(), 1, cutoff);
+    st.Step(mark.get(), "cannot prune the journal");
+    pruned = sqlite3_changes(st.FDb.get());
+    st.Commit();
+  } catch (...) {
+    st.Rollback();
+    throw;
+  }
+  return pruned;
 }

@@ -1,5 +1,6 @@
 #include "host/HostCommandLine.h"
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -22,6 +23,8 @@ struct TOptions {
   std::vector<std::string> Words;  // the command and its arguments
   TUpdateRequest Update;
   bool Preview = false, NoJournal = false;
+  std::vector<std::pair<std::string, int>> Kills;
+  std::optional<std::int64_t> Keep, KeepRuns, CommitMs;
 };
 
 struct EUsage {
@@ -58,6 +61,17 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       } catch (const Exception& e) {
         throw EUsage{e.what()};
       }
+    } else if (a == "--kill-at") {
+      try {
+        o.Kills.push_back(THostFaults::ParseKillPoint(value()));
+      } catch (const Exception& e) {
+        throw EUsage{e.what()};
+      }
+    } else if (a == "--keep" || a == "--keep-runs" || a == "--commit-every") {
+      const std::string& v = value();
+      auto n = TryStrToInt(U(v));
+      if (!n || *n < 0) throw EUsage{a + " takes a whole number of 0 or more, not \"" + v + "\""};
+      (a == "--keep" ? o.Keep : a == "--keep-runs" ? o.KeepRuns : o.CommitMs) = *n;
     } else if (a == "--internet") {
       o.Update.Internet = U(value());
     } else if (a == "--local") {
@@ -109,6 +123,9 @@ std::unique_ptr<THostCore> MakeHost(const TOptions& o, std::ostream& err) {
   if (o.Version) core->Faults.Version = *o.Version;
   for (const auto& w : o.Withheld) core->Faults.Withhold(w);
   for (const auto& f : o.Faults) core->Faults.FailCall(f);
+  for (const auto& [method, nth] : o.Kills) core->Faults.KillAt(method, nth);
+  if (o.KeepRuns) core->KeepRunsOverride = *o.KeepRuns;
+  if (o.CommitMs) core->Server.Db().SetCommitInterval(std::chrono::milliseconds(*o.CommitMs));
   core->Kernel.MessageHook = [&err](const UString& text, const UString& caption) {
     err << "[" << UStringToUtf8(caption) << "] " << UStringToUtf8(text) << "\n";
   };
@@ -253,16 +270,44 @@ int CmdHistory(const TOptions& o, std::ostream& out, std::ostream& err) {
     out << "The journal holds no runs yet.\n";
     return kExitOk;
   }
-  out << "RUN\tKIND\tSTARTED\tENDED\tRESULT\tSTATEMENTS\tROWS CHANGED\tVALUES CHANGED\tFIELDS\tSOURCE\n";
+  out << "RUN\tKIND\tSTARTED\tENDED\tRESULT\tSTATEMENTS\tROWS CHANGED\tVALUES CHANGED\tCAN UNDO\tFIELDS\tSOURCE\n";
   for (const TJournalRun& r : runs) {
     std::string kind = UStringToUtf8(r.Kind);
     if (r.Undoes) kind += " of " + std::to_string(*r.Undoes);
     out << r.Number << '\t' << kind << '\t' << Cell(r.Started) << '\t' << Cell(r.Ended) << '\t'
         << (r.Result.empty() ? "interrupted" : UStringToUtf8(r.Result)) << '\t' << GroupDigits(r.Statements) << '\t'
-        << GroupDigits(r.RowsChanged) << '\t' << GroupDigits(r.ValuesChanged) << '\t' << Cell(r.Fields) << '\t'
-        << Cell(r.Source) << '\n';
+        << GroupDigits(r.RowsChanged) << '\t' << GroupDigits(r.ValuesChanged) << '\t'
+        << (r.Pruned ? "no (pruned)" : "yes") << '\t' << Cell(r.Fields) << '\t' << Cell(r.Source) << '\n';
   }
   return kExitOk;
+}
+
+int CmdJournal(const TOptions& o, std::ostream& out, std::ostream& err) {
+  const auto& w = o.Words;
+  if (w.size() != 2 || (w[1] != "check" && w[1] != "prune")) throw EUsage{"journal needs check or prune --keep N"};
+  if (w[1] == "prune" && !o.Keep) throw EUsage{"journal prune needs --keep N"};
+  auto core = MakeHost(o, err);
+  TCallbookDb& db = core->Server.Db();
+  if (w[1] == "prune") {
+    const std::int64_t pruned = db.PruneJournal(*o.Keep);
+    out << "Pruned the changes of " << GroupDigits(pruned) << " runs; the newest " << *o.Keep
+        << " update runs and the runs after them keep theirs.\n";
+    return kExitOk;
+  }
+  const TCallbookDb::TJournalCheck c = db.CheckJournal();
+  if (c.Run == 0) {
+    out << "The journal holds no run to check the callbook against.\n";
+    return kExitOk;
+  }
+  if (c.Ok) {
+    out << "The callbook agrees with the journal: since run " << c.Run << " began, every change has its record and "
+        << "every record its change (" << GroupDigits(c.Records) << " records, " << GroupDigits(c.Values)
+        << " values).\n";
+    return kExitOk;
+  }
+  err << "zorvik-host: the callbook does not agree with the journal since run " << c.Run << " began:\n";
+  for (const UString& p : c.Problems) err << "  " << UStringToUtf8(p) << "\n";
+  return kExitFailed;
 }
 
 std::string Quoted(const std::optional<UString>& v) { return v ? "\"" + UStringToUtf8(*v) + "\"" : "(null)"; }
@@ -307,6 +352,10 @@ const char* HostUsage() {
          "  history                 list the journal's runs, newest first\n"
          "  undo [RUN]              take back a run (default: the last update run not undone);\n"
          "                          rows changed since are listed and left alone\n"
+         "  journal check           check that every change since the newest run began has its\n"
+         "                          journal record and every record its change\n"
+         "  journal prune --keep N  drop the change records of all but the newest N update runs\n"
+         "                          (and the runs after them); their history rows stay\n"
          "  plugins                 load the module and list its identity and menu items\n"
          "  click                   load the module, click each of its menu items, print the result\n"
          "  callbook import FILE    append the rows of a TSV or CSV file (header line names the columns)\n"
@@ -330,8 +379,13 @@ const char* HostUsage() {
          "  --preview               update: change nothing, list the changes the run would make\n"
          "  --preview-file FILE     update --preview: write every change to FILE as TSV\n"
          "  --no-journal            update: keep no journal of the run (for measurements)\n"
+         "  --keep-runs N           update: keep the records of the newest N update runs, instead\n"
+         "                          of KeepRuns in [Host] of zorvik-host.ini (default 20; 0 keeps all)\n"
          "  --fail METHOD:N:CODE[:DESCRIPTION]\n"
          "                          make the Nth call (0: every call) of a host method fail with CODE\n"
+         "                          (the callbook's commits count as calls of Commit)\n"
+         "  --kill-at METHOD:N      end the process, as a kill would, at the Nth call of METHOD\n"
+         "  --commit-every MS       commit a run's statements every MS milliseconds (default 5000)\n"
          "\n"
          "Results go to standard output; errors, messages and the log echo to standard error.\n"
          "Exit codes: 0 success, 1 failure, 2 wrong command line.\n";
@@ -360,6 +414,7 @@ int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out, 
       return CmdHistory(o, out, err);
     }
     if (cmd == "undo") return CmdUndo(o, out, err);
+    if (cmd == "journal") return CmdJournal(o, out, err);
     throw EUsage{"unknown command " + cmd};
   } catch (const EUsage& u) {
     err << "zorvik-host: " << u.Text << "\n\n" << HostUsage();

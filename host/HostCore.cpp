@@ -1,6 +1,7 @@
 #include "host/HostCore.h"
 
 #include "platform/Kernel.h"
+#include "ui/IniFile.h"
 
 namespace {
 UString PrepareDataDir(UStringView dir) {
@@ -18,7 +19,12 @@ THostCore::THostCore(UStringView dataDir)
       Server(Faults, *this, *FDb),
       Windows(Faults, *this),
       Menus(Faults, *this),
-      Icons(Faults, *this) {}
+      Icons(Faults, *this) {
+  // The store's commits count as calls of "Commit" for the failure switches.
+  FDb->SetCommitHook([this] {
+    if (const THostFault* f = Faults.Hit("Commit")) throw EHostError(f->Code, f->Description);
+  });
+}
 
 THostCore::~THostCore() = default;
 
@@ -46,6 +52,13 @@ HRESULT THostCore::QueryInterface(REFIID iid, void** obj) {
 
 HRESULT THostCore::GetVersion(std::int32_t* version) {
   return Call("GetVersion", [&] { Out(version) = Faults.Version; });
+}
+
+std::int64_t THostCore::KeepUpdateRuns() {
+  if (KeepRunsOverride) return *KeepRunsOverride;
+  TIniFile ini(Kernel.Value(u"APP_INI"));
+  const std::int32_t keep = ini.ReadInteger(u"Host", u"KeepRuns", static_cast<std::int32_t>(DefaultKeepRuns));
+  return keep < 0 ? DefaultKeepRuns : keep;
 }
 
 std::int32_t THostCore::OutstandingRefs() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "PluginAPI/PluginAPI.h"
 #include "host/CallbookDb.h"
@@ -32,6 +33,13 @@ class THostCore final : public THostPart<ICore> {
   HRESULT ZSTDCALL GetVersion(std::int32_t* version) override;
 
   const UString& DataDir() const { return FDataDir; }
+
+  // How many of the newest update runs keep their journal records once a run succeeds:
+  // KeepRuns in section [Host] of zorvik-host.ini, 20 when it is not set; 0 keeps every
+  // run. KeepRunsOverride, when set, takes the setting's place.
+  std::int64_t KeepUpdateRuns();
+  std::optional<std::int64_t> KeepRunsOverride;
+  static constexpr std::int64_t DefaultKeepRuns = 20;
 
   THostFaults Faults;
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/HostProcess.h"
 #include "platform/OleAuto.h"
 #include "support/Helpers.h"
 
@@ -32,10 +33,28 @@ void THostFaults::FailCall(THostFault fault) {
   planned_.emplace(std::move(method), Planned{std::move(fault), base});
 }
 
+void THostFaults::KillAt(std::string_view method, int nth) {
+  if (nth < 1) throw EConvertError(u"The call number of a planned kill must be 1 or more.");
+  kills_.emplace(std::string(method), Calls(method) + nth);
+}
+
+std::pair<std::string, int> THostFaults::ParseKillPoint(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  auto nth = colon == std::string_view::npos ? std::nullopt : TryStrToInt(U(text.substr(colon + 1)));
+  if (colon == 0 || !nth || *nth < 1)
+    throw EConvertError(U("Bad kill point \"" + std::string(text) + "\" (expected METHOD:N, N of 1 or more)."));
+  return {std::string(text.substr(0, colon)), *nth};
+}
+
 const THostFault* THostFaults::Hit(std::string_view method) {
   auto it = calls_.find(method);
   if (it == calls_.end()) it = calls_.emplace(std::string(method), 0).first;
   int n = ++it->second;
+  if (!kills_.empty()) {
+    auto [klo, khi] = kills_.equal_range(method);
+    for (auto k = klo; k != khi; ++k)
+      if (k->second == n) EndProcessNow();
+  }
   if (planned_.empty()) return nullptr;
   auto [lo, hi] = planned_.equal_range(method);
   for (auto p = lo; p != hi; ++p) {

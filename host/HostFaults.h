@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/ComBase.h"
 #include "platform/SysUtils.h"
@@ -50,7 +51,14 @@ class THostFaults {
 
   // Plans a failure; counting starts with the method's next call.
   void FailCall(THostFault fault);
-  // Counts a call of method and returns the fault when this call must fail.
+  // Plans the end of the process, as a kill would end it, at the nth call of method
+  // (counted from its next call), before the call does anything. For tests of a stopped
+  // run.
+  void KillAt(std::string_view method, int nth);
+  // Reads "METHOD:N" for KillAt; raises EConvertError naming what is wrong.
+  static std::pair<std::string, int> ParseKillPoint(std::string_view text);
+  // Counts a call of method; ends the process at a planned kill, and returns the fault
+  // when this call must fail.
   const THostFault* Hit(std::string_view method);
   // How often method was called.
   int Calls(std::string_view method) const;
@@ -69,6 +77,7 @@ class THostFaults {
   std::set<std::string> withheld_;
   std::map<std::string, int, std::less<>> calls_;
   std::multimap<std::string, Planned, std::less<>> planned_;
+  std::multimap<std::string, int, std::less<>> kills_;  // the call numbers that end the process
 };
 
 // Sets the thread's error information and returns code (E_FAIL for a non-failure code).

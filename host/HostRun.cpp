@@ -33,6 +33,13 @@ void THostRun::Finish(bool succeeded) {
   switch (FMode) {
     case TMode::Journal:
       FCounts = db.EndRun(succeeded, Statements(), RowsChanged(), &FOtherwise);
+      if (succeeded) {
+        try {
+          if (const std::int64_t keep = FCore.KeepUpdateRuns(); keep > 0) FRunsPruned = db.PruneJournal(keep);
+        } catch (const Exception& e) {
+          FPruneError = e.Message;
+        }
+      }
       break;
     case TMode::Preview:
       FChangeSet = db.EndPreview();

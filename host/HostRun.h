@@ -28,8 +28,13 @@ class THostRun {
   // Records the run's source and fields once they are known (a person picks them in the
   // dialog after the run opened).
   void SetChoices(UStringView source, UStringView fields);
-  // Ends the run: records its result, or rolls the preview back. Call once.
+  // Ends the run: records its result, or rolls the preview back. Call once. A journal
+  // run that succeeded then prunes the journal to the host's KeepUpdateRuns; a prune that
+  // fails leaves the run as recorded and says why in PruneError.
   void Finish(bool succeeded);
+  // After Finish: the runs whose records the prune dropped, and why it failed.
+  std::int64_t RunsPruned() const { return FRunsPruned; }
+  const UString& PruneError() const { return FPruneError; }
 
   TMode Mode() const { return FMode; }
   // The journal's number for the run; 0 when the run is not journaled.
@@ -49,6 +54,8 @@ class THostRun {
  private:
   THostCore& FCore;
   TMode FMode;
+  std::int64_t FRunsPruned = 0;
+  UString FPruneError;
   std::int64_t FNumber = 0;
   std::int64_t FStatements0, FRows0;
   bool FOpen = true;

@@ -201,6 +201,8 @@ bool RunUpdateJob(THostCore& core, const TUpdateRequest& request, std::ostream& 
     err << "zorvik-host: the run could not be " << (preview ? "rolled back: " : "recorded: ") << Utf8(e.Message) << "\n";
     ok = false;
   }
+  if (!run.PruneError().empty())
+    err << "zorvik-host: the journal could not be pruned: " << Utf8(run.PruneError()) << "\n";
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.2f s", seconds);
   out << "\nRows walked:      " << GroupDigits(core.Server.RowsWalked() - walked) << "\n"
@@ -213,6 +215,9 @@ bool RunUpdateJob(THostCore& core, const TUpdateRequest& request, std::ostream& 
     out << "Preview:          rolled back; the callbook is unchanged\n";
   else if (run.Number() > 0)
     out << "Journal run:      " << run.Number() << "\n";
+  if (run.RunsPruned() > 0)
+    out << "Journal pruned:   the changes of " << GroupDigits(run.RunsPruned())
+        << " older runs (the newest " << core.KeepUpdateRuns() << " update runs keep theirs)\n";
   out << "Result:           " << (ok ? "the update run succeeded" : "the update run failed") << "\n";
   if (preview) {
     PrintPreview(run.ChangeSet(), out);

@@ -51,6 +51,10 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
   return count;
 }
 
+void RaiseFileWriteError(UStringView name, std::uint32_t winError) {
+  throw EWriteError(Format(u"Cannot write file \"%s\". %s", {ExpandFileName(name), SysErrorMessage(winError)}));
+}
+
 void RaiseFileOpenError(bool create, UStringView name, std::uint32_t winError) {
   UString text = SysErrorMessage(winError);
   UString msg = Format(create ? u"Cannot create file \"%s\". %s" : u"Cannot open file \"%s\". %s",

@@ -61,6 +61,8 @@ class TFileStream : public TStream {
 
   UString ClassName() const override { return u"TFileStream"; }
   std::size_t Read(void* buffer, std::size_t count) override;
+  // A failed write raises EWriteError "Cannot write file "%s". %s" naming the file and
+  // the cause.
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   const UString& FileName() const { return fileName_; }

@@ -8,3 +8,6 @@
 // Raises EFCreateError "Cannot create file "%s". %s" (create) or EFOpenError "Cannot open
 // file "%s". %s" with the expanded name and the system's text for a Windows error code.
 [[noreturn]] void RaiseFileOpenError(bool create, UStringView name, std::uint32_t winError);
+// Raises EWriteError "Cannot write file "%s". %s" with the expanded name and the system's
+// text, for a write that failed (a full disk, say).
+[[noreturn]] void RaiseFileWriteError(UStringView name, std::uint32_t winError);

@@ -1,4 +1,5 @@
 #include "Plugins/UpdZorvik/uUpdZorvik.h"
+#include "Plugins/UpdZorvik/uUpdZorvikTempFileLedger.h"
 #include "jet/JetQuery.h"
 #include "platform/DateUtils.h"
 #include "platform/Finally.h"
@@ -20,11 +21,6 @@ UString PackageDateText(std::uint32_t dosDateTime) {
   TDateTimeParts t;
   t.year = d.Year, t.month = d.Month, t.day = d.Day, t.hour = d.Hour, t.minute = d.Minute, t.second = d.Second;
   return FormatDateTime(u"ddddd hh:mm", t);
-}
-
-// Deletes a temporary file; a failure leaves it where it is and the run goes on.
-void DeleteTemporary(const UString& name) {
-  if (!name.empty()) zorvik::DeleteFile(name);
 }
 
 }  // namespace
@@ -75,7 +71,10 @@ bool TfrmUpdZorvik::RunUpdate(TSourceLocation location, UStringView source) {
   bool result = false;
   std::uint32_t elapsed = 0;
   TempFolder = HostValue(u"DOWNLOAD");
-  if (location == slInternet) TempArchiveName = MakeTempFile(TempFolder, u"~Ar");
+  // The run's temporary files are listed as they are made, so that the next run removes
+  // them should this one be killed; a failure to delete one leaves it for that sweep.
+  TTempFileLedger temporary(TempFolder);
+  if (location == slInternet) TempArchiveName = temporary.MakeTempFile(u"~Ar");
   const bool internet = location == slInternet;
   std::uint32_t start = zorvik::GetTickCount();
 
@@ -99,7 +98,7 @@ bool TfrmUpdZorvik::RunUpdate(TSourceLocation location, UStringView source) {
               if (reader.FindFirst(u"DB.mdb", member)) {
                 MsgProgress(1, u"Update package dated " + PackageDateText(member.DosDateTime), true);
                 MsgProgress(1, u"Processing ", false);
-                UString database = MakeTempFile(TempFolder, u"~Db");
+                UString database = temporary.MakeTempFile(u"~Db");
                 // On an error the connection is closed and the database file goes too.
                 try {
                   {
@@ -123,11 +122,11 @@ bool TfrmUpdZorvik::RunUpdate(TSourceLocation location, UStringView source) {
                   DisconnectPackage(adcUpd);
                 } catch (...) {
                   adcUpd.Close();
-                  DeleteTemporary(database);
+                  temporary.Delete(database);
                   throw;
                 }
                 Application().ProcessMessages();
-                DeleteTemporary(database);
+                temporary.Delete(database);
               }
               reader.Close();
               result = true;
@@ -135,16 +134,17 @@ bool TfrmUpdZorvik::RunUpdate(TSourceLocation location, UStringView source) {
             [&] {
               reader.Close();
               package.reset();
-              if (internet) DeleteTemporary(TempArchiveName);
+              if (internet) temporary.Delete(TempArchiveName);
             });
         elapsed = zorvik::GetTickCount() - start;
         MsgProgress(0, u"* Done. Elapsed time " + ElapsedText(elapsed), false);
       },
       [&] {
         package.reset();
-        if (internet) DeleteTemporary(TempArchiveName);
+        if (internet) temporary.Delete(TempArchiveName);
       });
 
+  temporary.Close();
   ShowProgress(0);
   if (result) {
     HostLog(u"Exec: " + Caption + u", " + edSource.Text() + u" processed (" + ElapsedText(elapsed) + u")");

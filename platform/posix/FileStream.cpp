@@ -116,7 +116,7 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   for (;;) {
     ssize_t n = ::write(impl_->fd, buffer, count);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return 0;
+    if (errno != EINTR) RaiseFileWriteError(fileName_, WinErrorFromErrno(errno));
   }
 }
 

@@ -57,7 +57,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 0x40000000u)), n = 0;
-  if (!::WriteFile(impl_->Get(), buffer, chunk, &n, nullptr)) return 0;
+  if (!::WriteFile(impl_->Get(), buffer, chunk, &n, nullptr)) RaiseFileWriteError(fileName_, ::GetLastError());
   return n;
 }
 

@@ -139,6 +139,38 @@ TEST_F(CommandLine, PreviewThenUpdateThenHistoryAndUndo) {
   for (const char* usage : {"undo x", "undo 1 2", "history 1", "--preview-file f update", "--preview --no-journal update"})
     EXPECT_EQ(Run(usage).code, 2) << usage;
   EXPECT_EQ(Run("undo 99").code, 1);
+
+  // The journal agrees with the callbook; once pruned, a run can no longer be undone, and
+  // history says so.
+  TRun check = Run("journal check");
+  EXPECT_EQ(check.code, 0) << check.err;
+  EXPECT_NE(check.out.find("The callbook agrees with the journal: since run 4 began"), std::string::npos) << check.out;
+  TRun prune = Run("journal prune --keep 1");
+  EXPECT_EQ(prune.code, 0) << prune.err;
+  EXPECT_NE(prune.out.find("Pruned the changes of 0 runs"), std::string::npos) << prune.out;
+  EXPECT_NE(Run("journal prune --keep 0").out.find("Pruned the changes of 4 runs"), std::string::npos);
+  history = Run("history");
+  EXPECT_NE(history.out.find("\tCAN UNDO\t"), std::string::npos) << history.out;
+  EXPECT_NE(history.out.find("\t13\t37\tno (pruned)\t"), std::string::npos) << history.out;
+  EXPECT_EQ(Run("undo 1").code, 1);
+  EXPECT_EQ(Run("callbook export").out, after);
+  for (const char* usage : {"journal", "journal prune", "journal prune --keep x", "journal frob", "--kill-at Next update",
+                            "--kill-at Next:0 update", "--keep-runs -1 update"})
+    EXPECT_EQ(Run(usage).code, 2) << usage;
+}
+
+TEST_F(CommandLine, JournalCheckFailsOnAChangeTheJournalDoesNotHold) {
+  ASSERT_EQ(Run("update").code, 0);
+  ASSERT_EQ(Run("journal check").code, 0);
+  // A callbook import adds rows without a journal record.
+  WriteFile(dir.File("more.tsv"), "OMCALL\tOMNAME\nQ0NEW\tNew\n");
+  ASSERT_EQ(Run("callbook import '" + dir.File("more.tsv") + "'").code, 0);
+  TRun check = Run("journal check");
+  EXPECT_EQ(check.code, 1);
+  EXPECT_NE(check.err.find("does not agree with the journal since run 1 began:\n  The callbook holds changes since run 1 "
+                           "began that the journal does not record."),
+            std::string::npos)
+      << check.err;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/HostCore.h"
 #include "host/HostUpdate.h"
@@ -81,6 +82,9 @@ struct THostFixture : ::testing::Test {
 // The number of BSTRs alive in the process, where the platform counts them; nothing
 // where the system's oleaut32 keeps them.
 std::optional<long> LiveStringCount();
+
+// The files under folder that this process holds open.
+std::vector<std::string> OpenFilesUnder(const std::filesystem::path& folder);
 
 // The thread's error information after a failed call, taken over.
 inline TCallError LastError(HRESULT hr) { return TakeCallError(hr); }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "host/CallbookFile.h"
@@ -46,9 +47,12 @@ struct Journal : ::testing::Test {
   }
   TCallbookDb& Db() { return host->Server.Db(); }
 
-  // One run of the sample package in a host of its own.
-  bool Update(THostRun::TMode mode, std::optional<UString> previewFile = std::nullopt) {
+  // One run of the sample package in a host of its own, which prepare may set up first
+  // (planned failures, a retention setting).
+  bool Update(THostRun::TMode mode, std::optional<UString> previewFile = std::nullopt,
+              const std::function<void(THostCore&)>& prepare = nullptr) {
     Open();
+    if (prepare) prepare(*host);
     module = std::make_unique<TModuleLoader>(U(ZORVIK_BIN_DIR "/UpdZorvik.ext"), &host->Menus);
     EXPECT_EQ(module->Start(host.get()), S_OK);
     TUpdateRequest request;
@@ -60,6 +64,9 @@ struct Journal : ::testing::Test {
     out = o.str();
     err += e.str();
     return ok;
+  }
+  bool UpdateWith(const std::function<void(THostCore&)>& prepare) {
+    return Update(THostRun::TMode::Journal, std::nullopt, prepare);
   }
 
   // The whole table in file order, every column, as text.
@@ -184,14 +191,7 @@ TEST_F(Journal, AFailedRunJournalsWhatItChangedAndIsUndoneWhole) {
   Open();
   const std::string before = Table();
   Close();
-  Open();
-  host->Faults.FailCall({"ExecSQL", 4, E_FAIL, kHostErrorSource, u"disk full"});
-  module = std::make_unique<TModuleLoader>(U(ZORVIK_BIN_DIR "/UpdZorvik.ext"), &host->Menus);
-  ASSERT_EQ(module->Start(host.get()), S_OK);
-  std::ostringstream o, e;
-  TUpdateRequest request;
-  request.Local = SamplePackageCopy();
-  EXPECT_FALSE(RunUpdateJob(*host, request, o, e));
+  EXPECT_FALSE(UpdateWith([](THostCore& h) { h.Faults.FailCall({"ExecSQL", 4, E_FAIL, kHostErrorSource, u"disk full"}); }));
   Close();
 
   Open();
@@ -233,6 +233,138 @@ TEST_F(Journal, ADamagedJournalIsRefusedAndTheCallbookLeftAlone) {
     EXPECT_EQ(Table(), after);
     Close();
   }
+}
+
+// Runs SQL on the callbook file behind the host's back.
+void Sql(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+  char* msg = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+  sqlite3_free(msg);
+  sqlite3_close(db);
+}
+
+std::string Problems(const TCallbookDb::TJournalCheck& c) {
+  std::string all;
+  for (const UString& p : c.Problems) all += UStringToUtf8(p) + "\n";
+  return all;
+}
+
+TEST_F(Journal, CheckFindsAChangeWithoutItsRecordAndARecordWithoutItsChange) {
+  Open();
+  EXPECT_EQ(Db().CheckJournal().Run, 0) << "a callbook never updated has nothing to check";
+  Close();
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  Close();
+  Open();
+  TCallbookDb::TJournalCheck good = Db().CheckJournal();
+  EXPECT_EQ(good.Run, 1);
+  EXPECT_TRUE(good.Ok) << Problems(good);
+  EXPECT_GT(good.Values, 10);
+  Close();
+
+  const fs::path file = dir.Path() / "callbook.db";
+  // A value changed behind the journal's back, in a row the run did not touch.
+  Sql(file, "UPDATE CALLBOOK SET OMQTH='Elsewhere' WHERE OMCALL='Q0MISS'");
+  Open();
+  TCallbookDb::TJournalCheck unrecorded = Db().CheckJournal();
+  EXPECT_FALSE(unrecorded.Ok);
+  EXPECT_NE(Problems(unrecorded).find("changes since run 1 began that the journal does not record"), std::string::npos)
+      << Problems(unrecorded);
+  Close();
+  // A change the run recorded, taken back behind the journal's back.
+  Sql(file, "UPDATE CALLBOOK SET OMNAME='Al' WHERE OMCALL='Q0ABC'");
+  Open();
+  TCallbookDb::TJournalCheck lost = Db().CheckJournal();
+  EXPECT_FALSE(lost.Ok);
+  EXPECT_NE(Problems(lost).find("recorded a change of row"), std::string::npos) << Problems(lost);
+  EXPECT_NE(Problems(lost).find("(OMNAME) that the callbook does not hold"), std::string::npos) << Problems(lost);
+  Close();
+}
+
+TEST_F(Journal, ACommitThatFailsTakesBackTheChangesWithTheirRecords) {
+  Open();
+  const std::string before = Table();
+  Close();
+  // The run's one commit of changes is the second (the first records the run).
+  EXPECT_FALSE(UpdateWith([](THostCore& h) { h.Faults.FailCall({"Commit", 2, E_FAIL, kHostErrorSource, u"disk full"}); }));
+  Close();
+  Open();
+  EXPECT_EQ(Table(), before) << "changes stayed although their commit failed";
+  const std::vector<TJournalRun> runs = Db().Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_TRUE(Db().Changes(1).empty());
+  EXPECT_TRUE(Db().CheckJournal().Ok) << Problems(Db().CheckJournal());
+  Close();
+  // With the store willing again, the next run works.
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  EXPECT_NE(Table(), before);
+  EXPECT_TRUE(Db().CheckJournal().Ok);
+}
+
+TEST_F(Journal, PruneKeepsTheNewestRunsRecordsAndTheirSpaceIsReused) {
+  // Three updates, each undone (so that the next finds work again); the runs themselves
+  // prune nothing.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(UpdateWith([](THostCore& h) { h.KeepRunsOverride = 0; })) << err;
+    Db().Undo();
+    Close();
+  }
+  Open();
+  std::vector<TJournalRun> runs = Db().Runs();
+  ASSERT_EQ(runs.size(), 6u);  // newest first: undo 6, update 5, undo 4, update 3, undo 2, update 1
+  // Keep the newest two update runs: 3 and 5, and the undos after 3.
+  EXPECT_EQ(Db().PruneJournal(2), 2);
+  runs = Db().Runs();
+  for (const TJournalRun& r : runs) EXPECT_EQ(r.Pruned, r.Number < 3) << r.Number;
+  EXPECT_TRUE(Db().Changes(1).empty());
+  EXPECT_FALSE(Db().Changes(3).empty());
+  try {
+    Db().Undo(1);
+    ADD_FAILURE() << "a pruned run was undone";
+  } catch (const EHostError& e) {
+    EXPECT_NE(UStringToUtf8(e.Message).find("pruned"), std::string::npos);
+  }
+  EXPECT_EQ(Db().PruneJournal(2), 0) << "nothing more to prune";
+  EXPECT_EQ(Db().PruneJournal(0), 4);
+  for (const TJournalRun& r : Db().Runs()) EXPECT_TRUE(r.Pruned);
+  Close();
+
+  // The freed pages take the next run's records: the file does not grow.
+  Sql(dir.Path() / "callbook.db", "PRAGMA wal_checkpoint(TRUNCATE)");
+  const auto size = fs::file_size(dir.Path() / "callbook.db");
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  Close();
+  Sql(dir.Path() / "callbook.db", "PRAGMA wal_checkpoint(TRUNCATE)");
+  EXPECT_EQ(fs::file_size(dir.Path() / "callbook.db"), size);
+}
+
+TEST_F(Journal, ASuccessfulRunPrunesToTheHostSetting) {
+  WriteFile(dir.Path() / "zorvik-host.ini", "[Host]\nKeepRuns=2\n");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+    EXPECT_EQ(host->KeepUpdateRuns(), 2);
+    Close();
+  }
+  EXPECT_NE(out.find("Journal pruned:   the changes of 1 older runs (the newest 2 update runs keep theirs)"),
+            std::string::npos)
+      << out;
+  Open();
+  std::vector<TJournalRun> runs = Db().Runs();
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_FALSE(runs[0].Pruned);
+  EXPECT_FALSE(runs[1].Pruned);
+  EXPECT_TRUE(runs[2].Pruned);
+  Close();
+  // 0 keeps everything; no setting means 20.
+  WriteFile(dir.Path() / "zorvik-host.ini", "[Host]\nKeepRuns=0\n");
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  EXPECT_EQ(out.find("Journal pruned"), std::string::npos) << out;
+  Close();
+  fs::remove(dir.Path() / "zorvik-host.ini");
+  Open();
+  EXPECT_EQ(host->KeepUpdateRuns(), 20);
 }
 
 TEST(ColumnCounts, ValuesThatDidNotFillOrLengthenAreCountedApart) {

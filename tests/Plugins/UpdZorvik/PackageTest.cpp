@@ -119,7 +119,9 @@ TEST_F(DownloadPackageTest, DiskFullWhileWriting) {
   try {
     h.Dialog->DownloadPackage(Url(), target, stream);
   } catch (const EWriteError& e) {
-    raised = e.Message == u"Stream write error";
+    // The message names the file and the cause.
+    raised = e.Message.rfind(u"Cannot write file \"" + ExpandFileName(target), 0) == 0 &&
+             e.Message.size() > target.size() + 21;
   }
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);

@@ -1,0 +1,8 @@
+#include <windows.h>
+
+#include "host/HostProcess.h"
+
+void EndProcessNow() {
+  TerminateProcess(GetCurrentProcess(), 9);
+  for (;;) Sleep(INFINITE);
+}

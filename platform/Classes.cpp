@@ -75,7 +75,12 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
   if (count == 0) return 0;
-  if (pos_ + count > data_.size()) data_.resize(pos_ + count);
+  if (pos_ + count > data_.size()) {
+    // Growth leaves new bytes unset; a gap left by seeking past the end reads as zeros.
+    const std::size_t old = data_.size();
+    data_.resize(pos_ + count);
+    if (pos_ > old) std::memset(data_.data() + old, 0, pos_ - old);
+  }
   std::memcpy(data_.data() + pos_, buffer, count);
   pos_ += count;
   return count;

@@ -60,6 +60,11 @@ TEST(MemoryStream, GrowingAndCuttingKeepTheBytesWritten) {
   m.WriteBuffer("0123456789", 10);
   EXPECT_EQ(std::string(m.Bytes().begin(), m.Bytes().end()).substr(0, 10), std::string("\0\1\2\3\4\5\6\7\10\11", 10));
   EXPECT_EQ(std::string(m.Bytes().begin() + 10, m.Bytes().end()), "0123456789");
+
+  // Writing after a seek past the end leaves zeros in the gap.
+  m.Seek(25, TSeekOrigin::soBeginning);
+  m.WriteBuffer("x", 1);
+  EXPECT_EQ(std::string(m.Bytes().begin() + 20, m.Bytes().end()), std::string("\0\0\0\0\0x", 6));
 }
 
 TEST_F(Files, ShareModesAreHonouredWithinTheProcess) {

@@ -109,7 +109,9 @@ else
   echo "nginx: not installed, rounds against it skipped"
 fi
 
-# The server picks a free port and names it on its first line.
+# The server picks a free port and names it on its first line. The log exists before the
+# server starts, so that reading it cannot race the server's own opening of it.
+: >"$WORK/server.log"
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$WORK/www" >"$WORK/server.log" 2>&1 &
 SERVER_PIDS+=($!)
 PORT=""

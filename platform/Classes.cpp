@@ -75,7 +75,12 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
   if (count == 0) return 0;
-  if (pos_ + count > data_.size()) data_.resize(pos_ + count);
+  if (pos_ + count > data_.size()) {
+    // Growth leaves new bytes unset; a gap left by seeking past the end reads as zeros.
+    const std::size_t old = data_.size();
+    data_.resize(pos_ + count);
+    if (pos_ > old) std::memset(data_.data() + old, 0, pos_ - old);
+  }
   std::memcpy(data_.data() + pos_, buffer, count);
   pos_ += count;
   return count;
@@ -94,7 +99,7 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 void TMemoryStream::LoadFromFile(UStringView fileName, std::uint32_t mode) {
   TFileStream f(fileName, mode);
   std::int64_t size = f.Size();
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+  TByteBuffer data(static_cast<std::size_t>(size));
   f.ReadBuffer(data.data(), data.size());
   data_ = std::move(data);
   pos_ = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/GrowAllocator.h"
 #include "platform/SysUtils.h"
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -86,6 +87,7 @@ class TMemoryStream : public TStream {
     data_.clear();
     pos_ = 0;
   }
+  // Cuts the bytes at size, or extends them with bytes left unset.
   void SetSize(std::size_t size) {
     data_.resize(size);
     if (pos_ > size) pos_ = size;
@@ -93,10 +95,11 @@ class TMemoryStream : public TStream {
   // Fills the stream from a file, replacing what it held; the position becomes 0.
   void LoadFromFile(UStringView fileName, std::uint32_t mode = fmOpenRead | fmShareDenyWrite);
   void SaveToStream(TStream& dest) const;
-  const std::vector<std::uint8_t>& Bytes() const { return data_; }
-  std::vector<std::uint8_t>& Bytes() { return data_; }
+  // The bytes held. Growing them (resize) leaves the new bytes unset, as SetSize does.
+  const TByteBuffer& Bytes() const { return data_; }
+  TByteBuffer& Bytes() { return data_; }
 
  private:
-  std::vector<std::uint8_t> data_;
+  TByteBuffer data_;
   std::size_t pos_ = 0;
 };

@@ -1,6 +1,7 @@
 // Kernel services on POSIX.
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <random>
 
 #include "platform/DateUtils.h"
+#include "platform/GrowAllocator.h"
 #include "platform/Kernel.h"
 #include "platform/KernelInternal.h"
 #include "platform/SysUtils.h"
@@ -130,4 +132,18 @@ TDateTimeParts LocalNow() {
   localtime_r(&ts.tv_sec, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
           static_cast<int>(ts.tv_nsec / 1000000)};
+}
+
+// Transparent huge pages for the 2 MiB-aligned part of the block: one fault maps 2 MiB
+// instead of 4 KiB. The advice is a hint; a refusal changes nothing.
+void AdviseLargeBlock(void* p, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + size) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)size;
+#endif
 }

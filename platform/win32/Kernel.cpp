@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/DateUtils.h"
+#include "platform/GrowAllocator.h"
 #include "platform/Kernel.h"
 #include "platform/KernelInternal.h"
 #include "platform/SysUtils.h"
@@ -120,3 +121,7 @@ TDateTimeParts LocalNow() {
   ::GetLocalTime(&t);
   return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
 }
+
+// Large pages on Windows need a privilege that programs do not hold by default; the
+// ordinary pages serve.
+void AdviseLargeBlock(void*, std::size_t) {}

@@ -296,7 +296,8 @@ TEST_F(HttpClientTest, SmallBodyGoesOutWithTheHeaders) {
 }
 
 TEST_F(HttpClientTest, LargeBodiesCrossManyReceivesAndSendsWhole) {
-  std::string big(1024 * 1024 + 7, '\0');
+  // Larger than the block size from which the body's buffer asks for large pages.
+  std::string big(TGrowAllocator<std::uint8_t>::LargeBlock + 7, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = char('a' + i % 23);
   const std::string half = big.substr(0, 500000), rest = big.substr(500000);
   auto hex = [](std::size_t n) {

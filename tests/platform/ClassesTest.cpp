@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -36,6 +37,34 @@ TEST_F(Files, CreateWriteReadBack) {
   EXPECT_EQ(std::string(m.Bytes().begin(), m.Bytes().end()), "hello");
   TFileStream again(Path("a.bin"), fmCreate);  // creating an existing file empties it
   EXPECT_EQ(again.Size(), 0);
+}
+
+TEST(MemoryStream, GrowingAndCuttingKeepTheBytesWritten) {
+  // Past the block size from which the buffer asks for large pages, written in pieces as
+  // a body arrives, then cut and grown again.
+  const std::size_t size = TGrowAllocator<std::uint8_t>::LargeBlock * 2 + 3;
+  std::string piece(65536, '\0');
+  TMemoryStream m;
+  for (std::size_t at = 0; at < size; at += piece.size()) {
+    const std::size_t n = std::min(piece.size(), size - at);
+    for (std::size_t i = 0; i < n; ++i) piece[i] = char((at + i) % 251);
+    m.WriteBuffer(piece.data(), n);
+  }
+  ASSERT_EQ(m.Size(), static_cast<std::int64_t>(size));
+  bool same = true;
+  for (std::size_t i = 0; i < size; ++i) same = same && m.Bytes()[i] == std::uint8_t(i % 251);
+  EXPECT_TRUE(same);
+  m.SetSize(10);
+  m.SetSize(20);
+  m.Seek(10, TSeekOrigin::soBeginning);
+  m.WriteBuffer("0123456789", 10);
+  EXPECT_EQ(std::string(m.Bytes().begin(), m.Bytes().end()).substr(0, 10), std::string("\0\1\2\3\4\5\6\7\10\11", 10));
+  EXPECT_EQ(std::string(m.Bytes().begin() + 10, m.Bytes().end()), "0123456789");
+
+  // Writing after a seek past the end leaves zeros in the gap.
+  m.Seek(25, TSeekOrigin::soBeginning);
+  m.WriteBuffer("x", 1);
+  EXPECT_EQ(std::string(m.Bytes().begin() + 20, m.Bytes().end()), std::string("\0\0\0\0\0x", 6));
 }
 
 TEST_F(Files, ShareModesAreHonouredWithinTheProcess) {

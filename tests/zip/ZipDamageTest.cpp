@@ -148,7 +148,7 @@ TEST(ZipLocalHeaderTest, CentralDirectoryOverridesTheLocalHeader) {
   ASSERT_TRUE(reader.FindFirst(u"DB.mdb", rec));
   TMemoryStream out;
   reader.Extract(rec, out);
-  EXPECT_TRUE(out.Bytes() == ReadBytes(Fixture("mdb/callbook-tiny.mdb")));
+  EXPECT_TRUE(TBytes(out.Bytes().begin(), out.Bytes().end()) == ReadBytes(Fixture("mdb/callbook-tiny.mdb")));
 }
 
 }  // namespace

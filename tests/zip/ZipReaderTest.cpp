@@ -12,7 +12,7 @@ UString Path16(const std::filesystem::path& p) { return U(p.string()); }
 TBytes Extract(TZipReader& reader, const TZipSearchRec& rec) {
   TMemoryStream out;
   reader.Extract(rec, out);
-  return out.Bytes();
+  return TBytes(out.Bytes().begin(), out.Bytes().end());
 }
 
 struct TPackageCase {

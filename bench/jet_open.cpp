@@ -4,7 +4,7 @@
 //
 // With --libmdb the same work is done on libmdb's reading of the file instead (the
 // libmdb-based load of tests/jet/oracle): every row into the layer's column store
-// (TJetColumn), a stable sort by the folded column text, NULL first, the columns laid out
+// (TJetColumn), the query's own stable sort (NULL first, then folded text), the columns laid out
 // in that order, and the layer's own hash index (TJetHashIndex) over them, as the query
 // does with the rows of its own reader.
 #include <algorithm>
@@ -25,50 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-
-// The order of the rows by the column: NULL first, then by folded text; ties keep table
-// order. The first eight folded code units, a byte each (a unit above 0xFE is 0xFF and
-// ends the key), order the rows before any full comparison.
-std::vector<std::uint32_t> SortedByFoldedText(const TJetColumn& column) {
-  struct TItem {
-    std::uint64_t Key;
-    std::uint32_t Row;
-  };
-  std::vector<std::uint32_t> order;
-  std::vector<TItem> items;
-  order.reserve(column.RowCount());
-  items.reserve(column.RowCount());
-  for (std::uint32_t r = 0; r < column.RowCount(); ++r) {
-    if (column.IsNull(r)) {
-      order.push_back(r);
-      continue;
-    }
-    const UStringView s = column.Text(r);
-    std::uint64_t key = 0;
-    bool ended = false;
-    for (std::size_t i = 0; i < 8; ++i) {
-      unsigned unit = ended || i >= s.size() ? 0 : Fold(s[i]);
-      if (unit >= 0xFF) {
-        unit = 0xFF;
-        ended = true;
-      }
-      key = (key << 8) | unit;
-      if (unit == 0xFF) ended = true;
-    }
-    items.push_back({key, r});
-  }
-  std::sort(items.begin(), items.end(), [&column](const TItem& a, const TItem& b) {
-    if (a.Key != b.Key) return a.Key < b.Key;
-    const UStringView x = column.Text(a.Row), y = column.Text(b.Row);
-    for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i)
-      if (Fold(x[i]) != Fold(y[i])) return Fold(x[i]) < Fold(y[i]);
-    return x.size() != y.size() ? x.size() < y.size() : a.Row < b.Row;
-  });
-  for (const TItem& item : items) order.push_back(item.Row);
-  return order;
-}
 
 int RunLibmdb(const std::string& file, const std::string& table, const std::string& column) {
   const auto t0 = Clock::now();
@@ -101,7 +57,7 @@ int RunLibmdb(const std::string& file, const std::string& table, const std::stri
   for (TJetColumn& c : columns) c.Shrink();
   // As the query does: the columns are laid out in sorted order, so that the order is the
   // identity.
-  std::vector<std::uint32_t> order = SortedByFoldedText(columns[std::size_t(key)]);
+  std::vector<std::uint32_t> order = TJetQuery::SortedOrder(columns[std::size_t(key)]);
   TJetColumn::ReorderAll(columns, order);
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   const auto t2 = Clock::now();

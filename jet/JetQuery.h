@@ -66,11 +66,14 @@ class TJetQuery {
   // The table row behind the current position; NoRow when there is none.
   std::uint32_t CurrentRow() const { return FPos < FOrder.size() ? FOrder[FPos] : NoRow; }
 
+  // The rows of column in ORDER BY order, as Open sorts them: NULL first, then by text
+  // compared after folding ASCII letters to lower case; equal rows keep table order.
+  static std::vector<std::uint32_t> SortedOrder(const TJetColumn& column);
+
  private:
   void CheckActive() const;
   std::uint32_t ColumnIndex(UStringView name) const;
   void Load(const TJetSelect& select);
-  static std::vector<std::uint32_t> SortedOrder(const TJetColumn& column);
 
   TJetConnection& FConnection;
   UString FSQL;

@@ -105,6 +105,8 @@ void TCallbookDb::TStore::Begin() {
   if (FInTransaction) return;
   Step(FBegin.get(), "cannot begin a transaction");
   FInTransaction = true;
+  FTransactionDigest = 0;
+  FDigestForgotten = false;
   FTransactionStart = std::chrono::steady_clock::now();
 }
 
@@ -112,8 +114,11 @@ void TCallbookDb::TStore::Commit() {
   // A preview's transaction ends only in its rollback.
   if (!FInTransaction || FRecording == TRecording::Preview) return;
   try {
-    // A journal run's records go with the changes they describe.
-    if (FRecording == TRecording::Journal) WriteChunk();
+    // A journal run's records, and the digest, go with the changes they describe.
+    if (FRecording == TRecording::Journal) {
+      WriteChunk();
+      WriteDigest();
+    }
     if (FBeforeCommit) FBeforeCommit();
     Step(FCommit.get(), "cannot commit");
   } catch (...) {
@@ -125,12 +130,16 @@ void TCallbookDb::TStore::Commit() {
   FInTransaction = false;
   for (std::size_t c = 0; c < FWrittenCounts.size(); ++c) FCommittedCounts[c] += FWrittenCounts[c];
   FWrittenCounts = {};
+  FTransactionDigest = 0;
+  FDigestForgotten = false;
 }
 
 void TCallbookDb::TStore::Rollback() {
   FChunk.clear();
   FChunkRecords = 0;
   FChunkCounts = FWrittenCounts = {};
+  FTransactionDigest = 0;
+  FDigestForgotten = false;
   if (!FInTransaction) return;
   FInTransaction = false;
   if (sqlite3_exec(FDb.get(), "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK && sqlite3_get_autocommit(FDb.get()) == 0)
@@ -140,8 +149,11 @@ void TCallbookDb::TStore::Rollback() {
 int TCallbookDb::Exec(const TCallbookUpdate& update) {
   TStore& st = *FStore;
   // The SET list's columns, three bits each; a column appears at most once.
-  std::uint32_t shape = 0;
-  for (int c : update.Columns) shape = shape << 3 | static_cast<std::uint32_t>(c + 1);
+  std::uint32_t shape = 0, columns = 0;
+  for (int c : update.Columns) {
+    shape = shape << 3 | static_cast<std::uint32_t>(c + 1);
+    columns |= 1u << c;
+  }
   auto it = st.FUpdates.find(shape);
   if (it == st.FUpdates.end()) {
     std::string sql = "UPDATE CALLBOOK SET ";
@@ -165,13 +177,15 @@ int TCallbookDb::Exec(const TCallbookUpdate& update) {
 
   st.Begin();
   const bool recording = st.FRecording != TRecording::None;
-  if (recording) st.StartStatement();
+  if (recording) st.StartStatement(columns);
   int rc = sqlite3_step(s);
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);
   if (recording) st.EndStatement(rc == SQLITE_DONE);
   if (rc != SQLITE_DONE) st.Fail("cannot update");
   int changed = sqlite3_changes(st.FDb.get());
+  // A change outside a journal run leaves the stored digest behind.
+  if (!recording && changed > 0) st.ForgetDigest();
   if (st.FRecording != TRecording::Preview && std::chrono::steady_clock::now() - st.FTransactionStart >= st.FCommitInterval)
     st.Commit();
   return changed;
@@ -186,6 +200,16 @@ void TCallbookDb::Insert(const std::function<bool(TCallbookRow& row)>& next) {
       "INSERT INTO CALLBOOK (OMCALL,OMNAME,OMQTH,GRIDSQUARE,STATE,QSLMANAGER,Use_BUREAU) VALUES (?1,?2,?3,?4,?5,?6,?7)");
   st.Run("BEGIN");
   try {
+    // The digest follows the rows added when it is known: kept up to date, or that of an
+    // empty callbook. The new rows come after the last rowid, unless it is the largest
+    // possible, when SQLite picks free rowids anywhere.
+    std::optional<std::uint64_t> digest = st.StoredDigest();
+    TSqliteStatement last = st.Prepare("SELECT MAX(rowid) FROM CALLBOOK");
+    if (sqlite3_step(last.get()) != SQLITE_ROW) st.Fail("cannot read the callbook");
+    const bool empty = sqlite3_column_type(last.get(), 0) == SQLITE_NULL;
+    const std::int64_t lastRow = sqlite3_column_int64(last.get(), 0);
+    last.reset();
+    if (empty) digest = 0;
     TCallbookRow row;
     while (next(row)) {
       for (int c = 0; c < kCallbookColumnCount; ++c) {
@@ -199,6 +223,7 @@ void TCallbookDb::Insert(const std::function<bool(TCallbookRow& row)>& next) {
       }
       st.Step(ins.get(), "cannot insert a row");
     }
+    if (digest) st.StoreDigest(lastRow == INT64_MAX ? std::nullopt : std::optional(*digest + st.ReadDigest(lastRow)));
     st.Run("COMMIT");
   } catch (...) {
     sqlite3_exec(st.FDb.get(), "ROLLBACK", nullptr, nullptr, nullptr);

@@ -13,6 +13,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,34 @@ struct TCallbookDb::TStore {
   void CreateCapture();
   void DropCapture();
   // Around every statement while recording: StartStatement marks where its records
-  // begin; EndStatement keeps them (ok) or forgets them (SQLite took the statement back).
-  // EndStatement raises, after rolling back the open transaction so that no change
-  // stays without its record, when a record could not be kept.
-  void StartStatement();
+  // begin and takes the columns the statement sets (a bit each, bit 0 OMCALL), the only
+  // ones it can change; EndStatement keeps the records (ok) or forgets them (SQLite took
+  // the statement back). EndStatement raises, after rolling back the open transaction so
+  // that no change stays without its record, when a record could not be kept.
+  void StartStatement(std::uint32_t columns = kAllColumns);
   void EndStatement(bool ok);
   // Writes the journal run's chunk of records, in the open transaction.
   void WriteChunk();
+
+  // ---- The callbook's digest ----
+  // CALLBOOK_DIGEST holds the digest of the callbook as of the last commit, kept up to
+  // date in the transactions that change the callbook, or NULL when a change was made
+  // that the digest did not follow; a run starts from it instead of reading the whole
+  // callbook.
+  static constexpr std::uint32_t kAllColumns = (1u << kCallbookColumnCount) - 1;
+  // The digest of the rows after the given rowid (all rows: 0), read from the callbook;
+  // visit sees every row's cells on the way.
+  std::uint64_t ReadDigest(std::int64_t afterRow = 0,
+                           const std::function<void(std::int64_t row, sqlite3_stmt* s)>& visit = nullptr);
+  // The digest CALLBOOK_DIGEST holds; nothing when it holds none or is not there.
+  std::optional<std::uint64_t> StoredDigest();
+  // Stores the digest (nothing: unknown), making CALLBOOK_DIGEST when needed.
+  void StoreDigest(std::optional<std::uint64_t> digest);
+  // Marks the stored digest unknown, once a transaction, when an update the journal does
+  // not follow changed rows.
+  void ForgetDigest();
+  // Adds the open transaction's changes to the stored digest, if it is known.
+  void WriteDigest();
 
   const UString& FPath;
   std::unique_ptr<sqlite3, TSqliteCloser> FDb;
@@ -77,6 +99,13 @@ struct TCallbookDb::TStore {
   // The second half counts the values that did not fill or lengthen their column.
   using TTally = std::array<std::int64_t, 2 * kCallbookColumnCount>;
   TTally FStatementCounts{}, FChunkCounts{}, FWrittenCounts{}, FCommittedCounts{};
+  // The columns the running statement sets.
+  std::uint32_t FStatementColumns = kAllColumns;
+  // What the running statement, and the statements kept in the open transaction, moved
+  // the callbook's digest by (journal runs), modulo 2^64.
+  std::uint64_t FStatementDigest = 0, FTransactionDigest = 0;
+  // The open transaction has marked the stored digest unknown.
+  bool FDigestForgotten = false;
   TSqliteStatement FBegin, FCommit;
   bool FInTransaction = false;
   std::chrono::steady_clock::time_point FTransactionStart;

@@ -6,17 +6,25 @@
 // back when the preview is rolled back.
 //
 // JOURNAL_RUN holds one row per run, with the first and last JOURNAL_CHANGE id it wrote,
-// the digest of the callbook as the run began (START_DIGEST), and whether its records were
-// pruned (PRUNED).
+// the digest of the callbook as the run began (START_DIGEST), whether that digest was
+// carried over from CALLBOOK_DIGEST rather than read from the whole callbook
+// (START_CARRIED), and whether its records were pruned (PRUNED).
 // JOURNAL_CHANGE holds the chunks: the run, the number of records and the records. A
 // record is the callbook row's rowid, a byte with a bit per changed column (bit 0 is
 // OMCALL, in table order), the row's callsign before the change, and for each changed
 // column its value before and after. A value is a type byte (SQLite's type codes)
 // followed by a whole number, 8 bytes of a real number, or a length and the bytes of text.
 // Whole numbers and lengths are written 7 bits a byte, low bits first, the top bit set
-// on every byte but the last (signed numbers zigzagged first); reals are little-endian. Writing a few large rows instead of one row per change keeps
-// the journal's cost low. The tables are made by the first run, so a callbook that was
-// never updated, or only previewed, is never written.
+// on every byte but the last (signed numbers zigzagged first); reals are little-endian.
+// Writing a few large rows instead of one row per change keeps the journal's cost low.
+// The tables are made by the first run, so a callbook that was never updated, or only
+// previewed, is never written.
+//
+// CALLBOOK_DIGEST holds one row: the digest of the callbook as of the last commit. A
+// journal run moves it by its records' changes in each of its transactions, an import by
+// the rows it adds; an update outside a run sets it NULL, and the next run then reads the
+// whole callbook again. A change made by another program moves nothing, so the check of
+// the journal, which reads the whole callbook, finds it.
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -112,7 +120,7 @@ std::uint64_t CellHash(std::int64_t row, int column, sqlite3_value* v) {
 }
 
 constexpr const char* kDigestSelect =
-    "SELECT rowid,OMCALL,OMNAME,OMQTH,GRIDSQUARE,STATE,QSLMANAGER,Use_BUREAU FROM CALLBOOK";
+    "SELECT rowid,OMCALL,OMNAME,OMQTH,GRIDSQUARE,STATE,QSLMANAGER,Use_BUREAU FROM CALLBOOK WHERE rowid>?1";
 
 // ---- Records ----
 
@@ -320,20 +328,6 @@ std::uint64_t CellHash(std::int64_t row, int column, const TStoredValue& v) {
   return CellHash(row, column, v.Type, v.Int, v.Real, v.Bytes);
 }
 
-// The digest of the whole callbook; visit sees every row's cells on the way.
-std::uint64_t CallbookDigest(TCallbookDb::TStore& st,
-                             const std::function<void(std::int64_t row, sqlite3_stmt* s)>& visit = nullptr) {
-  TSqliteStatement s = st.Prepare(kDigestSelect);
-  std::uint64_t sum = 0;
-  for (int rc; (rc = sqlite3_step(s.get())) != SQLITE_DONE;) {
-    if (rc != SQLITE_ROW) st.Fail("cannot read the callbook");
-    const std::int64_t row = sqlite3_column_int64(s.get(), 0);
-    for (int c = 0; c < kCallbookColumnCount; ++c) sum += CellHash(row, c, sqlite3_column_value(s.get(), c + 1));
-    if (visit) visit(row, s.get());
-  }
-  return sum;
-}
-
 void AddChanges(const TRecord& r, std::vector<TValueChange>& changes) {
   for (int c = 0; c < kCallbookColumnCount; ++c)
     if (Changed(r.Bits, c)) changes.push_back({r.Row, r.Call.Text(), c, r.Old[c].Text(), r.New[c].Text()});
@@ -362,15 +356,21 @@ bool Fills(int column, sqlite3_value* before, sqlite3_value* after) {
 }
 
 // SQLite's report of a row about to change. Only updates of main.CALLBOOK count; a row
-// whose values all stay is not recorded. Nothing may raise through SQLite, so a failure
-// only marks the capture as failed.
+// whose values all stay is not recorded. Only the columns the statement sets are looked
+// at, unless a trigger made the change. A journal run also moves the digest by each
+// changed cell. Nothing may raise through SQLite, so a failure only marks the capture as
+// failed; so does a change of rowid, which a record cannot describe.
 void BeforeChange(void* context, sqlite3* db, int op, const char* schema, const char* table, sqlite3_int64 row,
-                  sqlite3_int64) {
+                  sqlite3_int64 newRow) {
   auto& st = *static_cast<TCallbookDb::TStore*>(context);
   if (op != SQLITE_UPDATE || std::strcmp(table, "CALLBOOK") != 0 || std::strcmp(schema, "main") != 0) return;
   std::string& out = st.FChunk;
   const std::size_t start = out.size();
   try {
+    if (newRow != row) throw std::bad_alloc();
+    const std::uint32_t columns =
+        sqlite3_preupdate_depth(db) == 0 ? st.FStatementColumns : TCallbookDb::TStore::kAllColumns;
+    const bool digest = st.FRecording == TRecording::Journal;
     sqlite3_value* call = nullptr;
     if (sqlite3_preupdate_old(db, 0, &call) != SQLITE_OK) throw std::bad_alloc();
     PutVarint(out, Zigzag(row));
@@ -379,6 +379,7 @@ void BeforeChange(void* context, sqlite3* db, int op, const char* schema, const 
     PutValue(out, call);
     std::uint32_t bits = 0;
     for (int c = 0; c < kCallbookColumnCount; ++c) {
+      if (!Changed(columns, c)) continue;
       sqlite3_value *before = nullptr, *after = nullptr;
       if (sqlite3_preupdate_old(db, c, &before) != SQLITE_OK || sqlite3_preupdate_new(db, c, &after) != SQLITE_OK)
         throw std::bad_alloc();
@@ -388,6 +389,7 @@ void BeforeChange(void* context, sqlite3* db, int op, const char* schema, const 
       PutValue(out, after);
       ++st.FStatementCounts[c];
       if (!Fills(c, before, after)) ++st.FStatementCounts[kCallbookColumnCount + c];
+      if (digest) st.FStatementDigest += CellHash(row, c, after) - CellHash(row, c, before);
     }
     if (!bits) {
       out.resize(start);
@@ -418,10 +420,12 @@ void TCallbookDb::TStore::DropCapture() {
   FChunkRecords = 0;
 }
 
-void TCallbookDb::TStore::StartStatement() {
+void TCallbookDb::TStore::StartStatement(std::uint32_t columns) {
   FStatementMark = FChunk.size();
   FStatementRecords = 0;
   FStatementCounts = {};
+  FStatementColumns = columns;
+  FStatementDigest = 0;
   FCaptureFailed = false;
 }
 
@@ -440,6 +444,7 @@ void TCallbookDb::TStore::EndStatement(bool ok) {
   }
   FChunkRecords += FStatementRecords;
   for (std::size_t c = 0; c < FChunkCounts.size(); ++c) FChunkCounts[c] += FStatementCounts[c];
+  FTransactionDigest += FStatementDigest;
   if (FRecording == TRecording::Journal && FChunk.size() >= kChunkBytes) WriteChunk();
 }
 
@@ -462,13 +467,68 @@ void TCallbookDb::TStore::WriteChunk() {
   FChunkCounts = {};
 }
 
+std::uint64_t TCallbookDb::TStore::ReadDigest(std::int64_t afterRow,
+                                              const std::function<void(std::int64_t row, sqlite3_stmt* s)>& visit) {
+  TSqliteStatement s = Prepare(kDigestSelect);
+  sqlite3_bind_int64(s.get(), 1, afterRow);
+  std::uint64_t sum = 0;
+  for (int rc; (rc = sqlite3_step(s.get())) != SQLITE_DONE;) {
+    if (rc != SQLITE_ROW) Fail("cannot read the callbook");
+    const std::int64_t row = sqlite3_column_int64(s.get(), 0);
+    for (int c = 0; c < kCallbookColumnCount; ++c) sum += CellHash(row, c, sqlite3_column_value(s.get(), c + 1));
+    if (visit) visit(row, s.get());
+  }
+  return sum;
+}
+
+namespace {
+bool HasTable(TCallbookDb::TStore& st, const char* name) {
+  TSqliteStatement s = st.Prepare("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name=?1");
+  sqlite3_bind_text(s.get(), 1, name, -1, SQLITE_STATIC);
+  if (sqlite3_step(s.get()) != SQLITE_ROW) st.Fail("cannot read the schema");
+  return sqlite3_column_int(s.get(), 0) != 0;
+}
+}  // namespace
+
+std::optional<std::uint64_t> TCallbookDb::TStore::StoredDigest() {
+  if (!HasTable(*this, "CALLBOOK_DIGEST")) return std::nullopt;
+  TSqliteStatement s = Prepare("SELECT DIGEST FROM CALLBOOK_DIGEST LIMIT 1");
+  const int rc = sqlite3_step(s.get());
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail("cannot read the callbook's digest");
+  if (rc == SQLITE_DONE || sqlite3_column_type(s.get(), 0) != SQLITE_INTEGER) return std::nullopt;
+  return static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 0));
+}
+
+void TCallbookDb::TStore::StoreDigest(std::optional<std::uint64_t> digest) {
+  Run("CREATE TABLE IF NOT EXISTS CALLBOOK_DIGEST (DIGEST INTEGER)");
+  Run("DELETE FROM CALLBOOK_DIGEST");
+  TSqliteStatement s = Prepare("INSERT INTO CALLBOOK_DIGEST (DIGEST) VALUES (?1)");
+  if (digest) sqlite3_bind_int64(s.get(), 1, static_cast<std::int64_t>(*digest));
+  Step(s.get(), "cannot record the callbook's digest");
+}
+
+void TCallbookDb::TStore::ForgetDigest() {
+  if (FDigestForgotten || !FInTransaction) return;
+  if (HasTable(*this, "CALLBOOK_DIGEST")) Run("UPDATE CALLBOOK_DIGEST SET DIGEST=NULL");
+  FDigestForgotten = true;
+}
+
+void TCallbookDb::TStore::WriteDigest() {
+  if (FTransactionDigest == 0) return;
+  // Read in the transaction: another program's run may have moved it, or an update
+  // outside a run made it unknown, since this run began.
+  if (const std::optional<std::uint64_t> digest = StoredDigest()) StoreDigest(*digest + FTransactionDigest);
+  FTransactionDigest = 0;
+}
+
 bool TCallbookDb::KeepsJournal() const { return true; }
 
 bool TCallbookDb::Recording() const { return FStore->FRecording != TRecording::None; }
 
 void TCallbookDb::TStore::UpgradeJournal() {
   // Columns that journals written before them lack.
-  for (const char* column : {"START_DIGEST INTEGER", "PRUNED INTEGER NOT NULL DEFAULT 0"}) {
+  for (const char* column :
+       {"START_DIGEST INTEGER", "PRUNED INTEGER NOT NULL DEFAULT 0", "START_CARRIED INTEGER NOT NULL DEFAULT 0"}) {
     const std::string name(column, std::strchr(column, ' '));
     TSqliteStatement has = Prepare("SELECT COUNT(*) FROM pragma_table_info('JOURNAL_RUN') WHERE name='" + name + "'");
     if (sqlite3_step(has.get()) != SQLITE_ROW) Fail("cannot read the schema");
@@ -506,10 +566,19 @@ std::int64_t TCallbookDb::BeginRun(UStringView kind, UStringView source, UString
     if (undoes) sqlite3_bind_int64(ins.get(), 4, *undoes);
     st.Step(ins.get(), "cannot record the run");
     st.FRun = sqlite3_last_insert_rowid(st.FDb.get());
-    // The callbook as the run found it, against which a check of the journal compares.
-    TSqliteStatement digest = st.Prepare("UPDATE JOURNAL_RUN SET START_DIGEST=?2 WHERE RUN=?1");
+    // The callbook as the run found it, against which a check of the journal compares:
+    // the digest kept up to date since the last read of the whole callbook, or, when
+    // there is none, a new read.
+    std::optional<std::uint64_t> start = st.StoredDigest();
+    const bool carried = start.has_value();
+    if (!carried) {
+      start = st.ReadDigest();
+      st.StoreDigest(start);
+    }
+    TSqliteStatement digest = st.Prepare("UPDATE JOURNAL_RUN SET START_DIGEST=?2,START_CARRIED=?3 WHERE RUN=?1");
     sqlite3_bind_int64(digest.get(), 1, st.FRun);
-    sqlite3_bind_int64(digest.get(), 2, static_cast<std::int64_t>(CallbookDigest(st)));
+    sqlite3_bind_int64(digest.get(), 2, static_cast<std::int64_t>(*start));
+    sqlite3_bind_int(digest.get(), 3, carried ? 1 : 0);
     st.Step(digest.get(), "cannot record the run");
     st.Commit();
     st.CreateCapture();
@@ -753,7 +822,7 @@ TUndoOutcome TCallbookDb::Undo(std::optional<std::int64_t> run) {
       }
       for (std::size_t i = 0; i < row.Columns.size(); ++i) row.Columns[i].Before.Bind(w.get(), int(i + 1));
       sqlite3_bind_int64(w.get(), int(row.Columns.size() + 1), row.Row);
-      st.StartStatement();
+      st.StartStatement(set);
       const int done = sqlite3_step(w.get());
       sqlite3_reset(w.get());
       st.EndStatement(done == SQLITE_DONE);
@@ -774,18 +843,20 @@ TUndoOutcome TCallbookDb::Undo(std::optional<std::int64_t> run) {
   return out;
 }
 
-TCallbookDb::TJournalCheck TCallbookDb::CheckJournal() {
-  TStore& st = *FStore;
-  if (st.FRecording != TRecording::None) throw EHostError(E_FAIL, u"Callbook " + FPath + u": a run is open.");
-  st.Commit();
-  TJournalCheck out;
-  if (!st.HasJournal()) return out;
+namespace {
+
+// Checks the newest run that has a start digest against the callbook, in the open
+// transaction, into out; returns the callbook's digest as read, nothing when there was no
+// run to check or its records could not be read.
+std::optional<std::uint64_t> CheckNewestRun(TCallbookDb::TStore& st, TCallbookDb::TJournalCheck& out) {
   TSqliteStatement newest = st.Prepare(
-      "SELECT RUN,START_DIGEST,PRUNED FROM JOURNAL_RUN WHERE START_DIGEST IS NOT NULL ORDER BY RUN DESC LIMIT 1");
-  if (sqlite3_step(newest.get()) != SQLITE_ROW || sqlite3_column_int64(newest.get(), 2) != 0) return out;
+      "SELECT RUN,START_DIGEST,PRUNED,START_CARRIED FROM JOURNAL_RUN WHERE START_DIGEST IS NOT NULL "
+      "ORDER BY RUN DESC LIMIT 1");
+  if (sqlite3_step(newest.get()) != SQLITE_ROW || sqlite3_column_int64(newest.get(), 2) != 0) return std::nullopt;
   out.Run = sqlite3_column_int64(newest.get(), 0);
   const UString runText = Utf8ToUString(Decimal(out.Run));
   std::uint64_t expected = static_cast<std::uint64_t>(sqlite3_column_int64(newest.get(), 1));
+  const bool carried = sqlite3_column_int64(newest.get(), 3) != 0;
 
   // What the run's records left in each cell they touched: the last after-image, which
   // must follow on from the previous record's after-image of that cell.
@@ -819,10 +890,10 @@ TCallbookDb::TJournalCheck TCallbookDb::CheckJournal() {
   } catch (const EHostError& e) {
     out.Ok = false;
     out.Problems.push_back(e.Message);
-    return out;
+    return std::nullopt;
   }
   std::size_t seen = 0;
-  const std::uint64_t found = CallbookDigest(st, [&](std::int64_t row, sqlite3_stmt* s) {
+  const std::uint64_t found = st.ReadDigest(0, [&](std::int64_t row, sqlite3_stmt* s) {
     for (int c = 0; c < kCallbookColumnCount && seen < left.size(); ++c) {
       auto at = left.find(static_cast<std::uint64_t>(row) << 3 | static_cast<std::uint64_t>(c));
       if (at == left.end()) continue;
@@ -833,10 +904,48 @@ TCallbookDb::TJournalCheck TCallbookDb::CheckJournal() {
   });
   if (seen < left.size())
     problem(u"Run " + runText + u" recorded changes of rows the callbook no longer holds.");
+  // A start digest carried over from earlier runs also stands for the time before the run.
   if (found != expected && out.Ok)
-    problem(u"The callbook holds changes since run " + runText + u" began that the journal does not record.");
+    problem(carried ? u"The callbook holds changes that the journal does not record, made since run " + runText +
+                          u" began or, by another program, before it."
+                    : u"The callbook holds changes since run " + runText + u" began that the journal does not record.");
+  // The digest kept up to date must agree too; when it does not, the journal's own count
+  // went wrong.
+  const std::optional<std::uint64_t> stored = st.StoredDigest();
+  if (stored && *stored != found && out.Ok)
+    problem(u"The callbook's digest that the journal keeps does not match the callbook.");
   if (mismatches > std::int64_t(kListed))
     out.Problems.push_back(Utf8ToUString(Decimal(mismatches - std::int64_t(kListed))) + u" more like these.");
+  return found;
+}
+
+}  // namespace
+
+TCallbookDb::TJournalCheck TCallbookDb::CheckJournal() {
+  TStore& st = *FStore;
+  if (st.FRecording != TRecording::None) throw EHostError(E_FAIL, u"Callbook " + FPath + u": a run is open.");
+  st.Commit();
+  TJournalCheck out;
+  if (!st.HasJournal()) return out;
+  // The records and the callbook are read in one transaction, so that they agree.
+  st.Begin();
+  try {
+    const std::optional<std::uint64_t> found = CheckNewestRun(st, out);
+    // The next run starts from the callbook as read here, so what this check reported is
+    // not reported again after it. Another program writing meanwhile makes this fail,
+    // and the next run then starts from the digest as it was.
+    if (found && st.StoredDigest() != found) {
+      try {
+        st.StoreDigest(found);
+        st.Commit();
+      } catch (const EHostError&) {
+      }
+    }
+    st.Rollback();
+  } catch (...) {
+    st.Rollback();
+    throw;
+  }
   return out;
 }
 

@@ -167,8 +167,8 @@ TEST_F(CommandLine, JournalCheckFailsOnAChangeTheJournalDoesNotHold) {
   ASSERT_EQ(Run("callbook import '" + dir.File("more.tsv") + "'").code, 0);
   TRun check = Run("journal check");
   EXPECT_EQ(check.code, 1);
-  EXPECT_NE(check.err.find("does not agree with the journal since run 1 began:\n  The callbook holds changes since run 1 "
-                           "began that the journal does not record."),
+  EXPECT_NE(check.err.find("does not agree with the journal since run 1 began:\n  The callbook holds changes that the "
+                           "journal does not record, made since run 1 began or, by another program, before it."),
             std::string::npos)
       << check.err;
 }

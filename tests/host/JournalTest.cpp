@@ -270,7 +270,8 @@ TEST_F(Journal, CheckFindsAChangeWithoutItsRecordAndARecordWithoutItsChange) {
   Open();
   TCallbookDb::TJournalCheck unrecorded = Db().CheckJournal();
   EXPECT_FALSE(unrecorded.Ok);
-  EXPECT_NE(Problems(unrecorded).find("changes since run 1 began that the journal does not record"), std::string::npos)
+  EXPECT_NE(Problems(unrecorded).find("changes that the journal does not record, made since run 1 began"),
+            std::string::npos)
       << Problems(unrecorded);
   Close();
   // A change the run recorded, taken back behind the journal's back.
@@ -281,6 +282,203 @@ TEST_F(Journal, CheckFindsAChangeWithoutItsRecordAndARecordWithoutItsChange) {
   EXPECT_NE(Problems(lost).find("recorded a change of row"), std::string::npos) << Problems(lost);
   EXPECT_NE(Problems(lost).find("(OMNAME) that the callbook does not hold"), std::string::npos) << Problems(lost);
   Close();
+}
+
+// The first value a query on the callbook file yields, read behind the host's back; "NULL"
+// for NULL and "" when there is no row or no such table.
+std::string Query(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+  std::string value;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    value = sqlite3_column_type(s, 0) == SQLITE_NULL ? "NULL" : reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return value;
+}
+
+struct JournalDigest : Journal {
+  fs::path File() { return dir.Path() / "callbook.db"; }
+  std::string Kept() { return Query(File(), "SELECT DIGEST FROM CALLBOOK_DIGEST"); }
+  std::string Carried(int run) {
+    return Query(File(), "SELECT START_CARRIED FROM JOURNAL_RUN WHERE RUN=" + std::to_string(run));
+  }
+  // Checks the journal, which must agree, and then that the digest kept up to date is the
+  // one the whole callbook gives: forgotten behind the host's back, the next check stores
+  // what it reads.
+  void ExpectDigestCurrent(const std::string& after) {
+    SCOPED_TRACE(after);
+    Open();
+    const TCallbookDb::TJournalCheck check = Db().CheckJournal();
+    EXPECT_TRUE(check.Ok) << Problems(check);
+    Close();
+    const std::string kept = Kept();
+    ASSERT_NE(kept, "NULL");
+    ASSERT_NE(kept, "");
+    Sql(File(), "UPDATE CALLBOOK_DIGEST SET DIGEST=NULL");
+    Open();
+    Db().CheckJournal();
+    Close();
+    EXPECT_EQ(Kept(), kept);
+  }
+};
+
+TEST_F(JournalDigest, KeptUpToDateItIsTheDigestOfTheWholeCallbookAfterEveryKindOfRun) {
+  // The import into an empty callbook gave it its digest, so the first run starts from it.
+  ASSERT_NE(Kept(), "NULL");
+  ASSERT_TRUE(UpdateWith([](THostCore& h) { h.KeepRunsOverride = 0; })) << out << err;
+  Close();
+  EXPECT_EQ(Carried(1), "1");
+  ExpectDigestCurrent("an update");
+  // A failed run, its changes committed up to the failure (the sample has work again once
+  // the first run is undone).
+  Open();
+  Db().Undo(1);
+  Close();
+  ExpectDigestCurrent("an undo");
+  EXPECT_FALSE(UpdateWith([](THostCore& h) {
+    h.KeepRunsOverride = 0;
+    h.Faults.FailCall({"ExecSQL", 4, E_FAIL, kHostErrorSource, u"disk full"});
+  }));
+  Close();
+  ExpectDigestCurrent("a failed update");
+  Open();
+  const std::int64_t undo = Db().Undo().Run;
+  Db().Undo(undo);
+  Close();
+  ExpectDigestCurrent("an undo of an undo");
+  Open();
+  EXPECT_GT(Db().PruneJournal(1), 0);
+  Close();
+  ExpectDigestCurrent("a prune");
+  // Rows imported into a callbook whose digest is known are added to it.
+  WriteFile(dir.Path() / "more.tsv", "OMCALL\tOMNAME\nQ0NEW\tNew\nQ0ABC\tTwice\n");
+  Open();
+  ImportCallbookFile(Db(), dir.U16() + u"/more.tsv");
+  Close();
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  Close();
+  ExpectDigestCurrent("an import and an update");
+  for (const TJournalRun& r : [&] {
+         Open();
+         auto runs = Db().Runs();
+         Close();
+         return runs;
+       }())
+    EXPECT_EQ(Carried(static_cast<int>(r.Number)), "1") << "run " << r.Number << " read the whole callbook";
+}
+
+TEST_F(JournalDigest, AChangeByAnotherProgramIsFoundEvenAfterLaterRuns) {
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  Close();
+  // Between the runs, in a row neither run touches.
+  Sql(File(), "UPDATE CALLBOOK SET OMQTH='Elsewhere' WHERE OMCALL='Q0MISS'");
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  Close();
+  Open();
+  TCallbookDb::TJournalCheck check = Db().CheckJournal();
+  EXPECT_EQ(check.Run, 2);
+  EXPECT_FALSE(check.Ok);
+  EXPECT_NE(Problems(check).find("changes that the journal does not record, made since run 2 began or, by another "
+                                 "program, before it"),
+            std::string::npos)
+      << Problems(check);
+  // Asked again, the check says the same; once reported, the change is where the next run
+  // starts from.
+  EXPECT_FALSE(Db().CheckJournal().Ok);
+  Close();
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  Close();
+  ExpectDigestCurrent("the run after the report");
+}
+
+TEST_F(JournalDigest, AnUpdateOutsideARunMakesTheNextRunReadTheWholeCallbook) {
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  std::int32_t changed = 0;
+  ASSERT_EQ(host->Server.ExecSQL(BStr(u"UPDATE CALLBOOK SET OMQTH='Elsewhere' WHERE OMCALL='Q0MISS'").Get(), &changed),
+            S_OK);
+  Close();
+  EXPECT_EQ(Kept(), "NULL");
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  Close();
+  EXPECT_EQ(Carried(2), "0");
+  ExpectDigestCurrent("an update outside a run, then a run");
+  // A run without the journal does the same.
+  Open();
+  Db().Undo();
+  Close();
+  ASSERT_TRUE(Update(THostRun::TMode::Plain)) << out << err;
+  Close();
+  EXPECT_EQ(Kept(), "NULL");
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  Close();
+  Open();
+  const std::int64_t last = Db().Runs().front().Number;
+  Close();
+  EXPECT_EQ(Carried(static_cast<int>(last)), "0");
+  ExpectDigestCurrent("a run without the journal, then a run");
+}
+
+TEST_F(JournalDigest, AChangeATriggerMakesIsJournaledThoughTheStatementDoesNotSetItsColumn) {
+  Open();
+  const std::string before = Table();
+  Close();
+  // Another program's trigger: a name that changes marks the state.
+  Sql(File(),
+      "CREATE TRIGGER MARK AFTER UPDATE OF OMNAME ON CALLBOOK WHEN new.OMNAME IS NOT old.OMNAME "
+      "BEGIN UPDATE CALLBOOK SET STATE='TRIG' WHERE rowid=new.rowid; END");
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  const std::vector<TValueChange> changes = Db().Changes(1);
+  EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [](const TValueChange& c) {
+    return UString(CallbookColumnName(c.Column)) == u"STATE" && c.New == UString(u"TRIG");
+  }));
+  Close();
+  ExpectDigestCurrent("a run whose updates fired a trigger");
+  Sql(File(), "DROP TRIGGER MARK");
+  Open();
+  EXPECT_TRUE(Db().Undo().Conflicts.empty());
+  EXPECT_EQ(Table(), before);
+}
+
+TEST_F(JournalDigest, JournalsWrittenBeforeTheKeptDigestOpenAndWork) {
+  Open();
+  const std::string before = Table();
+  Close();
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  Close();
+  Open();
+  const std::string after = Table();
+  Close();
+  // The journal as the previous version wrote it: no kept digest, no START_CARRIED.
+  Sql(File(), "DROP TABLE CALLBOOK_DIGEST; ALTER TABLE JOURNAL_RUN DROP COLUMN START_CARRIED");
+  Open();
+  ASSERT_EQ(Db().Runs().size(), 1u);
+  TCallbookDb::TJournalCheck check = Db().CheckJournal();
+  EXPECT_EQ(check.Run, 1);
+  EXPECT_TRUE(check.Ok) << Problems(check);
+  Close();
+  ExpectDigestCurrent("a check of a journal without the kept digest");
+  Open();
+  EXPECT_TRUE(Db().Undo().Conflicts.empty());
+  EXPECT_EQ(Table(), before);
+  Close();
+
+  // And as the version before that wrote it: no start digest and no pruning either.
+  Sql(File(),
+      "DROP TABLE CALLBOOK_DIGEST; ALTER TABLE JOURNAL_RUN DROP COLUMN START_CARRIED; "
+      "ALTER TABLE JOURNAL_RUN DROP COLUMN START_DIGEST; ALTER TABLE JOURNAL_RUN DROP COLUMN PRUNED");
+  Open();
+  EXPECT_EQ(Db().Runs().size(), 2u);
+  EXPECT_EQ(Db().CheckJournal().Run, 0) << "no run holds a start digest";
+  EXPECT_EQ(Db().Undo(2).Undone, 2);  // the undo undone: run 1's changes are back
+  EXPECT_EQ(Table(), after);
+  Close();
+  EXPECT_EQ(Carried(3), "0");
+  ExpectDigestCurrent("an undo on a journal without start digests");
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  Close();
+  ExpectDigestCurrent("a run after it");
 }
 
 TEST_F(Journal, ACommitThatFailsTakesBackTheChangesWithTheirRecords) {

@@ -58,6 +58,10 @@ TCallbookDb::TStore::TStore(const UString& path) : FPath(path), FCommitInterval(
   // A file that already held another CALLBOOK table is refused here, not on first use.
   Prepare(std::string(kSelectColumns) + " LIMIT 0");
   if (HasJournal()) UpgradeJournal();
+  TSqliteStatement encoding = Prepare("PRAGMA encoding");
+  if (sqlite3_step(encoding.get()) != SQLITE_ROW) Fail("cannot read the text encoding");
+  const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(encoding.get(), 0));
+  FUtf8 = std::string_view(name ? name : "") == "UTF-8";
   FBegin = Prepare("BEGIN");
   FCommit = Prepare("COMMIT");
 }

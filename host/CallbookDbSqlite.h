@@ -106,6 +106,7 @@ struct TCallbookDb::TStore {
   std::uint64_t FStatementDigest = 0, FTransactionDigest = 0;
   // The open transaction has marked the stored digest unknown.
   bool FDigestForgotten = false;
+  bool FUtf8 = true;  // the database holds its text in UTF-8
   TSqliteStatement FBegin, FCommit;
   bool FInTransaction = false;
   std::chrono::steady_clock::time_point FTransactionStart;

@@ -63,24 +63,39 @@ UString TextOr(sqlite3_stmt* s, int column) {
 
 bool Changed(std::uint32_t bits, int column) { return (bits >> column & 1) != 0; }
 
+// A value as SQLite holds it, read once: its type, and its number or its bytes (text in
+// UTF-8, or a blob), valid while the value is. Text in a UTF-8 database is taken as it
+// lies (utf8Bytes): asked for as text, SQLite copies a value read from a record to end it
+// with a NUL.
+struct TValueView {
+  explicit TValueView(sqlite3_value* v, bool utf8Bytes = false) : Value(v), Type(sqlite3_value_type(v)) {
+    if (Type == SQLITE_INTEGER) Int = sqlite3_value_int64(v);
+    if (Type == SQLITE_FLOAT) Real = sqlite3_value_double(v);
+    if (Type == SQLITE_TEXT || Type == SQLITE_BLOB) {
+      const void* p = Type == SQLITE_TEXT && !utf8Bytes ? static_cast<const void*>(sqlite3_value_text(v))
+                                                         : sqlite3_value_blob(v);
+      if (p) Bytes = std::string_view(static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    }
+  }
+  sqlite3_value* Value;
+  int Type;
+  std::int64_t Int = 0;
+  double Real = 0;
+  std::string_view Bytes;
+};
+
 // Whether two values are the same: of one type, and equal.
-bool SameValue(sqlite3_value* a, sqlite3_value* b) {
-  const int type = sqlite3_value_type(a);
-  if (type != sqlite3_value_type(b)) return false;
-  switch (type) {
+bool SameValue(const TValueView& a, const TValueView& b) {
+  if (a.Type != b.Type) return false;
+  switch (a.Type) {
     case SQLITE_NULL:
       return true;
     case SQLITE_INTEGER:
-      return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+      return a.Int == b.Int;
     case SQLITE_FLOAT:
-      return sqlite3_value_double(a) == sqlite3_value_double(b);
-    default: {
-      const bool text = type == SQLITE_TEXT;
-      const void* pa = text ? static_cast<const void*>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
-      const void* pb = text ? static_cast<const void*>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
-      const int n = sqlite3_value_bytes(a);
-      return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(pa, pb, static_cast<std::size_t>(n)) == 0);
-    }
+      return a.Real == b.Real;
+    default:
+      return a.Bytes == b.Bytes;
   }
 }
 
@@ -108,15 +123,8 @@ std::uint64_t CellHash(std::int64_t row, int column, int type, std::int64_t whol
   return Mix(h ^ Mix(static_cast<std::uint64_t>(row) << 3 | static_cast<std::uint64_t>(column)));
 }
 
-std::uint64_t CellHash(std::int64_t row, int column, sqlite3_value* v) {
-  const int type = sqlite3_value_type(v);
-  std::string_view bytes;
-  if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-    const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
-    bytes = std::string_view(static_cast<const char*>(p), p ? static_cast<std::size_t>(sqlite3_value_bytes(v)) : 0);
-  }
-  return CellHash(row, column, type, type == SQLITE_INTEGER ? sqlite3_value_int64(v) : 0,
-                  type == SQLITE_FLOAT ? sqlite3_value_double(v) : 0.0, bytes);
+std::uint64_t CellHash(std::int64_t row, int column, const TValueView& v) {
+  return CellHash(row, column, v.Type, v.Int, v.Real, v.Bytes);
 }
 
 constexpr const char* kDigestSelect =
@@ -206,24 +214,20 @@ void PutVarint(std::string& out, std::uint64_t n) {
 std::uint64_t Zigzag(std::int64_t n) { return (static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63); }
 std::int64_t Unzigzag(std::uint64_t n) { return static_cast<std::int64_t>(n >> 1) ^ -static_cast<std::int64_t>(n & 1); }
 
-void PutValue(std::string& out, sqlite3_value* v) {
-  const int type = sqlite3_value_type(v);
-  out += static_cast<char>(type);
-  switch (type) {
+void PutValue(std::string& out, const TValueView& v) {
+  out += static_cast<char>(v.Type);
+  switch (v.Type) {
     case SQLITE_INTEGER:
-      PutVarint(out, Zigzag(sqlite3_value_int64(v)));
+      PutVarint(out, Zigzag(v.Int));
       break;
     case SQLITE_FLOAT:
-      Put(out, sqlite3_value_double(v));
+      Put(out, v.Real);
       break;
     case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-      const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
-      const auto n = static_cast<std::uint32_t>(sqlite3_value_bytes(v));
-      PutVarint(out, n);
-      if (n) out.append(static_cast<const char*>(p), n);
+    case SQLITE_BLOB:
+      PutVarint(out, static_cast<std::uint32_t>(v.Bytes.size()));
+      out.append(v.Bytes);
       break;
-    }
     default:
       break;
   }
@@ -335,22 +339,24 @@ void AddChanges(const TRecord& r, std::vector<TValueChange>& changes) {
 
 // A stored value as FillsOrLengthens reads it: text as it is, a whole number in decimal
 // (written to digits), nothing for NULL.
-std::optional<std::string_view> AsText(sqlite3_value* v, std::array<char, 24>& digits) {
-  switch (sqlite3_value_type(v)) {
+std::optional<std::string_view> AsText(const TValueView& v, std::array<char, 24>& digits) {
+  switch (v.Type) {
     case SQLITE_NULL:
       return std::nullopt;
     case SQLITE_INTEGER: {
-      const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), sqlite3_value_int64(v)).ptr;
+      const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), v.Int).ptr;
       return std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data()));
     }
-    default: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-      return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    case SQLITE_TEXT:
+      return v.Bytes;
+    default: {  // a real number as SQLite writes it, a blob's bytes
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v.Value));
+      return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v.Value)));
     }
   }
 }
 
-bool Fills(int column, sqlite3_value* before, sqlite3_value* after) {
+bool Fills(int column, const TValueView& before, const TValueView& after) {
   std::array<char, 24> b, a;
   return FillsOrLengthens(column, AsText(before, b), AsText(after, a));
 }
@@ -376,13 +382,18 @@ void BeforeChange(void* context, sqlite3* db, int op, const char* schema, const 
     PutVarint(out, Zigzag(row));
     const std::size_t bitsAt = out.size();
     out += '\0';
-    PutValue(out, call);
+    const TValueView callView(call, st.FUtf8);
+    PutValue(out, callView);
     std::uint32_t bits = 0;
     for (int c = 0; c < kCallbookColumnCount; ++c) {
       if (!Changed(columns, c)) continue;
-      sqlite3_value *before = nullptr, *after = nullptr;
-      if (sqlite3_preupdate_old(db, c, &before) != SQLITE_OK || sqlite3_preupdate_new(db, c, &after) != SQLITE_OK)
+      // The callsign's value was read already; a value once read is not asked for its
+      // type again.
+      sqlite3_value *oldValue = call, *newValue = nullptr;
+      if ((c != 0 && sqlite3_preupdate_old(db, c, &oldValue) != SQLITE_OK) ||
+          sqlite3_preupdate_new(db, c, &newValue) != SQLITE_OK)
         throw std::bad_alloc();
+      const TValueView before = c == 0 ? callView : TValueView(oldValue, st.FUtf8), after(newValue, st.FUtf8);
       if (SameValue(before, after)) continue;
       bits |= 1u << c;
       PutValue(out, before);
@@ -475,7 +486,7 @@ std::uint64_t TCallbookDb::TStore::ReadDigest(std::int64_t afterRow,
   for (int rc; (rc = sqlite3_step(s.get())) != SQLITE_DONE;) {
     if (rc != SQLITE_ROW) Fail("cannot read the callbook");
     const std::int64_t row = sqlite3_column_int64(s.get(), 0);
-    for (int c = 0; c < kCallbookColumnCount; ++c) sum += CellHash(row, c, sqlite3_column_value(s.get(), c + 1));
+    for (int c = 0; c < kCallbookColumnCount; ++c) sum += CellHash(row, c, TValueView(sqlite3_column_value(s.get(), c + 1)));
     if (visit) visit(row, s.get());
   }
   return sum;

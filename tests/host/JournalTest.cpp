@@ -481,6 +481,29 @@ TEST_F(JournalDigest, JournalsWrittenBeforeTheKeptDigestOpenAndWork) {
   ExpectDigestCurrent("a run after it");
 }
 
+TEST_F(JournalDigest, ACallbookThatHoldsItsTextInUtf16IsJournaledAsText) {
+  // Another program made the file, with text in UTF-16.
+  for (const char* name : {"callbook.db", "callbook.db-wal", "callbook.db-shm"}) fs::remove(dir.Path() / name);
+  Sql(File(),
+      "PRAGMA encoding='UTF-16le'; CREATE TABLE CALLBOOK (OMCALL TEXT, OMNAME TEXT, OMQTH TEXT, GRIDSQUARE TEXT, "
+      "STATE TEXT, QSLMANAGER TEXT, Use_BUREAU INTEGER CHECK (Use_BUREAU IN (0, 1)))");
+  Open();
+  ImportCallbookFile(Db(), IncludeTrailingPathDelimiter(ExamplesDir()) + u"sample-callbook.tsv");
+  const std::string before = Table();
+  Close();
+  ASSERT_EQ(Query(File(), "PRAGMA encoding"), "UTF-16le");
+  ASSERT_TRUE(Update(THostRun::TMode::Journal)) << out << err;
+  const std::vector<TValueChange> changes = Db().Changes(1);
+  EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [](const TValueChange& c) {
+    return c.Call == UString(u"Q0ABC") && c.Old == UString(u"Al") && c.New == UString(u" Alan ");
+  }));
+  Close();
+  ExpectDigestCurrent("a run on a UTF-16 callbook");
+  Open();
+  EXPECT_TRUE(Db().Undo().Conflicts.empty());
+  EXPECT_EQ(Table(), before);
+}
+
 TEST_F(Journal, ACommitThatFailsTakesBackTheChangesWithTheirRecords) {
   Open();
   const std::string before = Table();

@@ -304,6 +304,13 @@ struct JournalDigest : Journal {
   std::string Carried(int run) {
     return Query(File(), "SELECT START_CARRIED FROM JOURNAL_RUN WHERE RUN=" + std::to_string(run));
   }
+  // Undoes the newest run, which must give back every row: the table is as before.
+  void ExpectUndoneWhole(const std::string& before) {
+    Open();
+    EXPECT_TRUE(Db().Undo().Conflicts.empty());
+    EXPECT_EQ(Table(), before);
+    Close();
+  }
   // Checks the journal, which must agree, and then that the digest kept up to date is the
   // one the whole callbook gives: forgotten behind the host's back, the next check stores
   // what it reads.
@@ -436,9 +443,7 @@ TEST_F(JournalDigest, AChangeATriggerMakesIsJournaledThoughTheStatementDoesNotSe
   Close();
   ExpectDigestCurrent("a run whose updates fired a trigger");
   Sql(File(), "DROP TRIGGER MARK");
-  Open();
-  EXPECT_TRUE(Db().Undo().Conflicts.empty());
-  EXPECT_EQ(Table(), before);
+  ExpectUndoneWhole(before);
 }
 
 TEST_F(JournalDigest, JournalsWrittenBeforeTheKeptDigestOpenAndWork) {
@@ -459,10 +464,7 @@ TEST_F(JournalDigest, JournalsWrittenBeforeTheKeptDigestOpenAndWork) {
   EXPECT_TRUE(check.Ok) << Problems(check);
   Close();
   ExpectDigestCurrent("a check of a journal without the kept digest");
-  Open();
-  EXPECT_TRUE(Db().Undo().Conflicts.empty());
-  EXPECT_EQ(Table(), before);
-  Close();
+  ExpectUndoneWhole(before);
 
   // And as the version before that wrote it: no start digest and no pruning either.
   Sql(File(),
@@ -499,9 +501,7 @@ TEST_F(JournalDigest, ACallbookThatHoldsItsTextInUtf16IsJournaledAsText) {
   }));
   Close();
   ExpectDigestCurrent("a run on a UTF-16 callbook");
-  Open();
-  EXPECT_TRUE(Db().Undo().Conflicts.empty());
-  EXPECT_EQ(Table(), before);
+  ExpectUndoneWhole(before);
 }
 
 TEST_F(Journal, ACommitThatFailsTakesBackTheChangesWithTheirRecords) {

@@ -221,7 +221,11 @@ class TCallbookDb {
   };
   // Checks that the callbook is exactly what it was when the newest run began with that
   // run's recorded changes applied: every change since has its record and every record
-  // its change. A run keeps a digest of the callbook as it began, which this compares.
+  // its change. A run keeps a digest of the callbook as it began, which this compares
+  // with the whole callbook as read now. That digest is carried over from the earlier
+  // runs' records since the callbook was last read whole, so a change another program made
+  // between runs is found too. The callbook as read here is where the next run starts
+  // from, so a change reported once is not reported again after that run.
   TJournalCheck CheckJournal();
   // Drops the change records of all runs older than the newest keep update runs (runs
   // between those stay whole), leaving their summary rows, which are marked as pruned.

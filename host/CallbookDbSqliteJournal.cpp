@@ -547,11 +547,7 @@ void TCallbookDb::TStore::UpgradeJournal() {
   }
 }
 
-bool TCallbookDb::TStore::HasJournal() {
-  TSqliteStatement s = Prepare("SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name IN ('JOURNAL_RUN','JOURNAL_CHANGE')");
-  if (sqlite3_step(s.get()) != SQLITE_ROW) Fail("cannot read the schema");
-  return sqlite3_column_int(s.get(), 0) == 2;
-}
+bool TCallbookDb::TStore::HasJournal() { return HasTable(*this, "JOURNAL_RUN") && HasTable(*this, "JOURNAL_CHANGE"); }
 
 std::int64_t TCallbookDb::BeginRun(UStringView kind, UStringView source, UStringView fields,
                                    std::optional<std::int64_t> undoes) {

@@ -225,6 +225,22 @@ TEST_F(JetLongValueTest, OnePageAndChainedValuesReadWhole) {
   EXPECT_EQ(QthOf(chain), std::string(44, 'A') + std::string(20, 'B'));
 }
 
+// An inline value is as long as its header records: a field with bytes to spare after the
+// value keeps them out of it, and a header recording more than the field holds is damage.
+TEST_F(JetLongValueTest, InlineValuesAreAsLongAsTheirHeaderRecords) {
+  const std::string shorter = CopyOf("mdb/callbook-extra.mdb", "inline-short.mdb", [](std::string& b) {
+    Put32(b, kQthRef, 0x80000000u | 10);  // "Sprin" of "Springfield"
+  });
+  EXPECT_EQ(QthOf(shorter), "Sprin");
+  const std::string longer = CopyOf("mdb/callbook-extra.mdb", "inline-long.mdb", [](std::string& b) {
+    Put32(b, kQthRef, 0x80000000u | 24);  // one character more than the field holds
+  });
+  std::string error;
+  QthOf(longer, &error);
+  EXPECT_THAT(error, testing::AllOf(testing::HasSubstr(longer), testing::HasSubstr("'CALLBOOK'"),
+                                    testing::HasSubstr("inline memo value is longer than its row")));
+}
+
 TEST_F(JetLongValueTest, BrokenChainsAreDamage) {
   struct TCase {
     const char* name;

@@ -223,6 +223,13 @@ bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector
       col.bind_ptr = nullptr;
       const auto* bytes = static_cast<const unsigned char*>(data.get());
       if (!bytes) size = 0;
+      // An inline value's header records its length; libmdb gives every byte of the field
+      // after the header instead. Where a damaged header records fewer bytes than the field
+      // holds, the value is the recorded bytes and the rest of the field is slack, so
+      // libmdb's extra bytes are dropped here (this is the only case where they differ).
+      const std::uint32_t header = ReadLE<std::uint32_t>(p);
+      const std::size_t recorded = header & 0x3FFFFFFFu;
+      if ((header & 0x80000000u) && recorded < n - 12 && size == n - 12) size = recorded;
       if (col.col_type == MDB_MEMO) AppendJetText(out, bytes, size, FJet4);
       else AppendHex(out, bytes, size);
       return true;

@@ -265,8 +265,8 @@ TEST_F(JetLongValueTest, BrokenChainsAreDamage) {
   }
 }
 
-std::string TextOf(const std::function<void(std::vector<char16_t>&)>& append) {
-  std::vector<char16_t> out;
+std::string TextOf(const std::function<void(TJetText&)>& append) {
+  TJetText out;
   append(out);
   return UStringToUtf8(UString(out.begin(), out.end()));
 }

@@ -45,7 +45,7 @@ T ReadLE(const unsigned char* p) {
   return T(v);
 }
 
-void AppendUtf8(std::vector<char16_t>& out, const char* s) {
+void AppendUtf8(TJetText& out, const char* s) {
   if (!s) return;
   const UString text = Utf8ToUString(s);
   out.insert(out.end(), text.begin(), text.end());
@@ -165,11 +165,11 @@ void TMdbScan::ReadRows(TSink& sink) {
 void TMdbScan::ForEachRow(const std::function<void(const std::vector<TMdbValue>&)>& onRow) {
   struct TRowSink : TSink {
     const std::function<void(const std::vector<TMdbValue>&)>& OnRow;
-    std::vector<std::vector<char16_t>> Text;
+    std::vector<TJetText> Text;
     std::vector<TMdbValue> Values;
     TRowSink(const std::function<void(const std::vector<TMdbValue>&)>& onRow, std::size_t columns)
         : OnRow(onRow), Text(columns), Values(columns) {}
-    std::vector<char16_t>& Out(unsigned c) override { return Text[c]; }
+    TJetText& Out(unsigned c) override { return Text[c]; }
     void EndValue(unsigned c, bool isNull) override { Values[c].Null = isNull; }
     void EndRow() override {
       for (std::size_t c = 0; c < Values.size(); ++c) Values[c].Text = UStringView(Text[c].data(), Text[c].size());
@@ -180,7 +180,7 @@ void TMdbScan::ForEachRow(const std::function<void(const std::vector<TMdbValue>&
   ReadRows(sink);
 }
 
-bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector<char16_t>& out) {
+bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, TJetText& out) {
   MdbHandle* mdb = FState->Mdb.get();
   MdbColumn& col = *FState->Columns[c];
   const unsigned char* p = static_cast<const unsigned char*>(mdb->pg_buf) + start;

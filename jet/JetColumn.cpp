@@ -18,6 +18,21 @@ inline void Prefetch(const void* p) {
 #endif
 }
 
+// Most values are a few code units: copied here without calling memcpy for each.
+inline void CopyShort(char16_t* dest, const char16_t* src, std::size_t n) {
+  switch (n) {
+    case 8: dest[7] = src[7]; [[fallthrough]];
+    case 7: dest[6] = src[6]; [[fallthrough]];
+    case 6: dest[5] = src[5]; [[fallthrough]];
+    case 5: dest[4] = src[4]; [[fallthrough]];
+    case 4: dest[3] = src[3]; [[fallthrough]];
+    case 3: dest[2] = src[2]; [[fallthrough]];
+    case 2: dest[1] = src[1]; [[fallthrough]];
+    case 1: dest[0] = src[0]; [[fallthrough]];
+    default: break;
+  }
+}
+
 }  // namespace
 
 void TJetColumn::TooMuchText() const {
@@ -87,12 +102,8 @@ void TJetColumn::ReorderInto(const std::vector<std::uint32_t>& order, TJetColumn
       dest = out.FArena.data();
     }
     const char16_t* src = FArena.data() + begin;
-    // Most values are short: where both arenas have room, a fixed 16 units are copied,
-    // in one move whatever the length.
-    if (n <= 16 && end + 16 <= units && begin + 16 <= FArena.size())
-      std::memcpy(dest + end, src, 16 * sizeof(char16_t));
-    else if (n)
-      std::memcpy(dest + end, src, n * sizeof(char16_t));
+    if (n > 8) std::memcpy(dest + end, src, n * sizeof(char16_t));
+    else CopyShort(dest + end, src, n);
     end += n;
     ends[i] = std::uint32_t(end);
     if (IsNull(row)) nulls[i >> 6] |= std::uint64_t(1) << (i & 63);

@@ -249,6 +249,9 @@ TEST_F(JetLongValueTest, BrokenChainsAreDamage) {
   };
   for (const TCase& c : {TCase{"loop.mdb", 23u << 8 | 0, 4000, "loop"},
                          TCase{"early.mdb", 0, 4000, "ends early"},
+                         // Found by fuzzing: a link of a two-character value points on
+                         // to row 1, where another value's chain lies.
+                         TCase{"beyond.mdb", 23u << 8 | 1, 4, "goes on beyond its length"},
                          TCase{"away.mdb", 999u << 8, 4000, "outside the file"},
                          TCase{"norow.mdb", 23u << 8 | 9, 4000, "holds no row 9"},
                          TCase{"huge.mdb", 0, 0x3FFFFFFF, "longer than the file"}}) {

@@ -223,13 +223,13 @@ bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, TJetText& o
       col.bind_ptr = nullptr;
       const auto* bytes = static_cast<const unsigned char*>(data.get());
       if (!bytes) size = 0;
-      // An inline value's header records its length; libmdb gives every byte of the field
-      // after the header instead. Where a damaged header records fewer bytes than the field
-      // holds, the value is the recorded bytes and the rest of the field is slack, so
-      // libmdb's extra bytes are dropped here (this is the only case where they differ).
-      const std::uint32_t header = ReadLE<std::uint32_t>(p);
-      const std::size_t recorded = header & 0x3FFFFFFFu;
-      if ((header & 0x80000000u) && recorded < n - 12 && size == n - 12) size = recorded;
+      // A long value's reference records its length; libmdb gives every byte of where the
+      // value is kept instead (the field after an inline value's header, the whole row of
+      // a value on one page). Where a damaged reference records fewer bytes than that, the
+      // value is the recorded bytes and the rest is slack, so libmdb's bytes beyond the
+      // recorded length are dropped (the bytes up to it are still compared).
+      const std::size_t recorded = ReadLE<std::uint32_t>(p) & 0x3FFFFFFFu;
+      if (size > recorded) size = recorded;
       if (col.col_type == MDB_MEMO) AppendJetText(out, bytes, size, FJet4);
       else AppendHex(out, bytes, size);
       return true;

@@ -50,7 +50,7 @@ int RunLibmdb(const std::string& file, const std::string& table, const std::stri
   struct TColumnSink : TMdbScan::TSink {
     std::vector<TJetColumn>& Columns;
     explicit TColumnSink(std::vector<TJetColumn>& columns) : Columns(columns) {}
-    std::vector<char16_t>& Out(unsigned c) override { return Columns[c].Arena(); }
+    TJetText& Out(unsigned c) override { return Columns[c].Arena(); }
     void EndValue(unsigned c, bool isNull) override { Columns[c].EndRow(isNull); }
   } sink(columns);
   scan.ReadRows(sink);

@@ -25,7 +25,7 @@ TJetCatalog::TJetCatalog(TJetPageFile& file) {
       !cols[type].Fixed || cols[type].Length < 2)
     throw EDatabaseError(Format(u"The database '%s' is damaged: its system catalog lacks the expected columns.",
                                 {file.Path()}));
-  std::vector<char16_t> text;
+  TJetText text;
   TJetTableReader(file, def).ForEachRow([&](const unsigned char* page, const std::vector<TJetValue>& v) {
     if (v[id].Null || v[name].Null || v[type].Null) return;
     if (std::int16_t(JetU16(page + v[type].Begin)) != kObjectTable) return;

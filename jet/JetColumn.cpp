@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 #include "jet/EDatabaseError.h"
 
@@ -59,18 +58,12 @@ TJetColumn TJetColumn::Reordered(const std::vector<std::uint32_t>& order) const 
 }
 
 void TJetColumn::ReorderAll(std::vector<TJetColumn>& columns, const std::vector<std::uint32_t>& order) {
-  std::vector<std::size_t> bySize(columns.size());
-  std::iota(bySize.begin(), bySize.end(), std::size_t(0));
-  std::stable_sort(bySize.begin(), bySize.end(), [&columns](std::size_t a, std::size_t b) {
-    return columns[a].FArena.size() > columns[b].FArena.size();
-  });
-  TJetColumn spare(u"", 0);
-  for (std::size_t i : bySize) {
-    TJetColumn& c = columns[i];
-    c.ReorderInto(order, spare);
-    c.FArena.swap(spare.FArena);
-    c.FEnds.swap(spare.FEnds);
-    c.FNulls.swap(spare.FNulls);
+  for (TJetColumn& c : columns) {
+    TJetColumn laidOut(u"", 0);
+    c.ReorderInto(order, laidOut);
+    c.FArena.swap(laidOut.FArena);
+    c.FEnds.swap(laidOut.FEnds);
+    c.FNulls.swap(laidOut.FNulls);
   }
 }
 

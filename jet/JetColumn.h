@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "jet/JetValueText.h"
 #include "platform/UStrings.h"
 
 // Jet's codes for the kinds of column, as its files record them.
@@ -42,7 +43,7 @@ class TJetColumn {
   }
 
   // Building, row by row: append the value's code units to Arena(), then end the row.
-  std::vector<char16_t>& Arena() { return FArena; }
+  TJetText& Arena() { return FArena; }
   // Ends the row whose text was appended; raises EDatabaseError when the column's text
   // outgrows 32-bit offsets.
   void EndRow(bool isNull) {
@@ -59,9 +60,9 @@ class TJetColumn {
   // order[i] of this one. Every entry of order must be a row of this column.
   TJetColumn Reordered(const std::vector<std::uint32_t>& order) const;
   // Lays out every column's rows in the given order, as Reordered does, one column at a
-  // time into the storage the column before gave up (the largest first), so that the
-  // copies write to memory already in hand instead of fresh pages. order must name every
-  // row of every column once.
+  // time, each into storage of exactly its size, giving up the old storage before the next
+  // column, so that at most one column is held twice. order must name every row of every
+  // column once.
   static void ReorderAll(std::vector<TJetColumn>& columns, const std::vector<std::uint32_t>& order);
 
  private:
@@ -71,7 +72,7 @@ class TJetColumn {
 
   UString FName;
   int FDataType;
-  std::vector<char16_t> FArena;
-  std::vector<std::uint32_t> FEnds;  // end offset of each row's text
-  std::vector<std::uint64_t> FNulls;
+  TJetText FArena;
+  std::vector<std::uint32_t, TGrowAllocator<std::uint32_t>> FEnds;  // end offset of each row's text
+  std::vector<std::uint64_t, TGrowAllocator<std::uint64_t>> FNulls;
 };

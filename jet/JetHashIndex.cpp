@@ -20,20 +20,29 @@ TJetHashIndex::TJetHashIndex(const TJetColumn& column, const std::vector<std::ui
   const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, order.size() * 2));
   FSlots.resize(slots);
   FMask = slots - 1;
-  // The hashes come first, so that each value's slot can be fetched from memory a few
-  // rows before it is filled; the slots are far apart.
+  // Each value's hash is taken a few rows before the value is placed, so that its slot
+  // (the slots are far apart) can be fetched from memory in the meantime; a small ring
+  // holds the hashes in between.
   constexpr std::uint32_t kAhead = 16;
-  std::vector<std::uint64_t> hashes(order.size());
-  for (std::uint32_t pos = 0; pos < order.size(); ++pos)
-    if (!column.IsNull(order[pos])) hashes[pos] = HashOf(column.Text(order[pos]));
-  for (std::uint32_t pos = 0; pos < order.size(); ++pos) {
+  std::uint64_t ring[kAhead] = {};
+  const std::uint32_t rows = std::uint32_t(order.size());
+  auto hashAt = [&](std::uint32_t pos) {
+    const std::uint32_t row = order[pos];
+    return column.IsNull(row) ? 0 : HashOf(column.Text(row));
+  };
+  for (std::uint32_t pos = 0; pos < kAhead && pos < rows; ++pos) ring[pos] = hashAt(pos);
+  for (std::uint32_t pos = 0; pos < rows; ++pos) {
+    const std::uint64_t h = ring[pos % kAhead];
+    if (pos + kAhead < rows) {
+      const std::uint64_t ahead = hashAt(pos + kAhead);
+      ring[pos % kAhead] = ahead;
 #if defined(__GNUC__)
-    if (pos + kAhead < order.size()) __builtin_prefetch(&FSlots[hashes[pos + kAhead] & FMask]);
+      __builtin_prefetch(&FSlots[ahead & FMask]);
 #endif
+    }
     const std::uint32_t row = order[pos];
     if (column.IsNull(row)) continue;
     const UStringView value = column.Text(row);
-    const std::uint64_t h = hashes[pos];
     const std::uint32_t h32 = std::uint32_t(h >> 32);
     for (std::uint64_t i = h & FMask;; i = (i + 1) & FMask) {
       TSlot& slot = FSlots[i];

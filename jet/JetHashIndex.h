@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/GrowAllocator.h"
 #include "platform/UStrings.h"
 
 class TJetColumn;
@@ -30,6 +31,6 @@ class TJetHashIndex {
 
   const TJetColumn& FColumn;
   const std::vector<std::uint32_t>& FOrder;
-  std::vector<TSlot> FSlots;
+  std::vector<TSlot, TGrowAllocator<TSlot>> FSlots;
   std::uint64_t FMask = 0;
 };

@@ -56,7 +56,13 @@ void TJetLongValue::Read(const unsigned char* ref, std::uint32_t size, std::vect
     if (!chained && n < want) FFile.Damaged(FTable, u"a memo value is longer than its page.");
     if (chained && n == 0) FFile.Damaged(FTable, u"a memo value's chain holds an empty link.");
     out.insert(out.end(), row, row + std::min(n, want));
-    if (!chained || out.size() >= length) break;
+    if (!chained) break;
+    if (out.size() >= length) {
+      // The value is whole; a link still pointing on means the chain and the length
+      // recorded in the reference disagree, and neither can be trusted.
+      if (pointer != 0) FFile.Damaged(FTable, u"a memo value's chain of pages goes on beyond its length.");
+      break;
+    }
     if (pointer == 0) FFile.Damaged(FTable, u"a memo value's chain of pages ends early.");
   }
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "jet/JetQuery.h"
+#include "platform/GrowAllocator.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::vector<std::uint32_t> TJetQuery::SortedOrder(const TJetColumn& column) {
   const std::uint32_t rows = column.RowCount();
   std::vector<std::uint32_t> order;
   order.reserve(rows);
-  std::vector<TSortItem> items;
+  std::vector<TSortItem, TGrowAllocator<TSortItem>> items;
   items.reserve(rows);
   for (std::uint32_t r = 0; r < rows; ++r) {
     if (column.IsNull(r)) order.push_back(r);  // NULL first, in table order
@@ -62,7 +63,8 @@ std::vector<std::uint32_t> TJetQuery::SortedOrder(const TJetColumn& column) {
   // A radix sort of the keys, 16 bits a pass from the lowest up; each pass keeps the order
   // of equal digits, so rows of equal keys stay in table order. Passes on which every key
   // has the same digit are skipped.
-  std::vector<TSortItem> spare(items.size());
+  // Written whole by the first pass that runs before it is read.
+  std::vector<TSortItem, TGrowAllocator<TSortItem>> spare(items.size());
   std::vector<std::uint32_t> starts(65536);
   for (int shift = 0; shift < 64; shift += 16) {
     std::fill(starts.begin(), starts.end(), 0);

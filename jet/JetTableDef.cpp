@@ -92,7 +92,7 @@ TJetTableDef::TJetTableDef(TJetPageFile& file, UStringView table, std::uint32_t 
     c.Scale = e[l.ColScale];
     pos += l.ColumnEntry;
   }
-  std::vector<char16_t> name;
+  TJetText name;
   for (TJetColumnDef& c : FColumns) {
     name.clear();
     if (file.Jet4()) {

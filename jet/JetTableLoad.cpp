@@ -50,7 +50,12 @@ void TJetQuery::Load(const TJetSelect& select) {
   const std::uint64_t fileRows = std::uint64_t(file.PageCount()) * file.PageSize() / 8;
   const std::uint32_t expected =
       std::uint32_t(std::min<std::uint64_t>({def.RecordedRows(), fileRows, 1u << 24}));
+  // Each column's kind and the bytes its fixed values need, looked up once.
+  std::vector<int> types;
+  std::vector<std::uint32_t> needed;
   for (const TJetColumnDef& d : defs) {
+    types.push_back(d.Type);
+    needed.push_back(NeededBytes(d.Type));
     FColumns.emplace_back(d.Name, d.Type);
     FColumns.back().Reserve(expected, std::size_t(std::min(expected, kSampleRows)) * 8);
   }
@@ -67,9 +72,9 @@ void TJetQuery::Load(const TJetSelect& select) {
         c.Reserve(expected, std::size_t(double(c.Arena().size()) / kSampleRows * expected * 1.125) + expected);
     for (std::size_t c = 0; c < numCols; ++c) {
       const TJetValue& v = values[c];
-      const int type = defs[c].Type;
+      const int type = types[c];
       TJetColumn& out = FColumns[c];
-      std::vector<char16_t>& arena = out.Arena();
+      TJetText& arena = out.Arena();
       bool isNull = v.Null;
       if (type == jdtBoolean) {
         // A Boolean's value is its bit in the null mask: set means True.
@@ -77,7 +82,7 @@ void TJetQuery::Load(const TJetSelect& select) {
         isNull = false;
       } else if (!isNull) {
         const unsigned char* p = page + v.Begin;
-        if (v.Size < NeededBytes(type)) {
+        if (v.Size < needed[c]) {
           isNull = true;
         } else {
           switch (type) {

@@ -1,13 +1,14 @@
 #include "jet/JetValueText.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
+#include <cstring>
 
 #include "platform/Locale.h"
 
-void AppendDate(std::vector<char16_t>& out, double value) {
+void AppendDate(TJetText& out, double value) {
   // Jet's range: 100-01-01 to 9999-12-31.
   if (!std::isfinite(value) || value < -657434.0 || value >= 2958466.0) {
     AppendAscii(out, "#invalid date#", 14);
@@ -38,19 +39,19 @@ void AppendDate(std::vector<char16_t>& out, double value) {
   AppendAscii(out, buf, std::size_t(n));
 }
 
-void AppendSingle(std::vector<char16_t>& out, float value) {
+void AppendSingle(TJetText& out, float value) {
   char buf[48];
   const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 8);
   AppendAscii(out, buf, std::size_t(r.ptr - buf));
 }
 
-void AppendDouble(std::vector<char16_t>& out, double value) {
+void AppendDouble(TJetText& out, double value) {
   char buf[48];
   const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 16);
   AppendAscii(out, buf, std::size_t(r.ptr - buf));
 }
 
-void AppendCurrency(std::vector<char16_t>& out, std::int64_t value) {
+void AppendCurrency(TJetText& out, std::int64_t value) {
   std::uint64_t u = value < 0 ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
   if (value < 0) out.push_back(u'-');
   AppendInt(out, std::int64_t(u / 10000));
@@ -59,7 +60,7 @@ void AppendCurrency(std::vector<char16_t>& out, std::int64_t value) {
   for (unsigned d = 1000; d; d /= 10) out.push_back(char16_t(u'0' + frac / d % 10));
 }
 
-void AppendGuid(std::vector<char16_t>& out, const unsigned char* p) {
+void AppendGuid(TJetText& out, const unsigned char* p) {
   const unsigned char bytes[16] = {p[3], p[2], p[1], p[0], p[5], p[4], p[7], p[6],
                                    p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]};
   out.push_back(u'{');
@@ -70,7 +71,7 @@ void AppendGuid(std::vector<char16_t>& out, const unsigned char* p) {
   out.push_back(u'}');
 }
 
-void AppendDecimal(std::vector<char16_t>& out, const unsigned char* p, unsigned scale) {
+void AppendDecimal(TJetText& out, const unsigned char* p, unsigned scale) {
   std::uint32_t words[4];  // most significant first
   for (int i = 0; i < 4; ++i)
     words[i] = std::uint32_t(p[1 + 4 * i]) | (std::uint32_t(p[2 + 4 * i]) << 8) |
@@ -98,33 +99,7 @@ void AppendDecimal(std::vector<char16_t>& out, const unsigned char* p, unsigned 
   }
 }
 
-namespace {
-
-// Reads stored UTF-16LE bytes as code units, for copying them into an arena in one pass.
-struct TUtf16Le {
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = char16_t;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char16_t*;
-  using reference = char16_t;
-  const unsigned char* P;
-  char16_t operator*() const { return char16_t(P[0] | (P[1] << 8)); }
-  TUtf16Le& operator++() {
-    P += 2;
-    return *this;
-  }
-  TUtf16Le operator++(int) {
-    TUtf16Le t = *this;
-    P += 2;
-    return t;
-  }
-  bool operator==(const TUtf16Le& o) const { return P == o.P; }
-  bool operator!=(const TUtf16Le& o) const { return P != o.P; }
-};
-
-}  // namespace
-
-void AppendJetText(std::vector<char16_t>& out, const unsigned char* p, std::size_t n, bool jet4) {
+void AppendJetText(TJetText& out, const unsigned char* p, std::size_t n, bool jet4) {
   if (!jet4) {
     // ASCII reads the same in every ANSI code page and needs no conversion.
     std::size_t ascii = 0;
@@ -163,7 +138,15 @@ void AppendJetText(std::vector<char16_t>& out, const unsigned char* p, std::size
     out.resize(std::size_t(d - out.data()));
     return;
   }
-  // Plain UTF-16LE, copied straight into the arena without filling it first; a trailing
-  // odd byte holds no character.
-  out.insert(out.end(), TUtf16Le{p}, TUtf16Le{p + (n & ~std::size_t(1))});
+  // Plain UTF-16LE, copied straight into the arena, which grows without being filled
+  // first; a trailing odd byte holds no character.
+  const std::size_t units = n / 2, at = out.size();
+  if (units == 0) return;  // an empty arena may have no storage to copy into
+  out.resize(at + units);
+  char16_t* d = out.data() + at;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(d, p, units * sizeof(char16_t));
+  } else {
+    for (std::size_t i = 0; i < units; ++i) d[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+  }
 }

@@ -105,7 +105,7 @@ TEST_F(JetConnectionTest, ScrambledPagesFailCleanly) {
 // trailing odd byte is dropped.
 TEST_F(JetConnectionTest, TextFieldsOfOddLengthKeepTheirWholeCharacters) {
   const unsigned char bytes[] = {'Q', 0, '0', 0, 'X'};
-  std::vector<char16_t> arena;
+  TJetText arena;
   AppendJetText(arena, bytes, 1, true);
   EXPECT_TRUE(arena.empty());
   AppendJetText(arena, bytes, 0, true);

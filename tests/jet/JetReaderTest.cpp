@@ -225,6 +225,22 @@ TEST_F(JetLongValueTest, OnePageAndChainedValuesReadWhole) {
   EXPECT_EQ(QthOf(chain), std::string(44, 'A') + std::string(20, 'B'));
 }
 
+// An inline value is as long as its header records: a field with bytes to spare after the
+// value keeps them out of it, and a header recording more than the field holds is damage.
+TEST_F(JetLongValueTest, InlineValuesAreAsLongAsTheirHeaderRecords) {
+  const std::string shorter = CopyOf("mdb/callbook-extra.mdb", "inline-short.mdb", [](std::string& b) {
+    Put32(b, kQthRef, 0x80000000u | 10);  // "Sprin" of "Springfield"
+  });
+  EXPECT_EQ(QthOf(shorter), "Sprin");
+  const std::string longer = CopyOf("mdb/callbook-extra.mdb", "inline-long.mdb", [](std::string& b) {
+    Put32(b, kQthRef, 0x80000000u | 24);  // one character more than the field holds
+  });
+  std::string error;
+  QthOf(longer, &error);
+  EXPECT_THAT(error, testing::AllOf(testing::HasSubstr(longer), testing::HasSubstr("'CALLBOOK'"),
+                                    testing::HasSubstr("inline memo value is longer than its row")));
+}
+
 TEST_F(JetLongValueTest, BrokenChainsAreDamage) {
   struct TCase {
     const char* name;
@@ -233,6 +249,9 @@ TEST_F(JetLongValueTest, BrokenChainsAreDamage) {
   };
   for (const TCase& c : {TCase{"loop.mdb", 23u << 8 | 0, 4000, "loop"},
                          TCase{"early.mdb", 0, 4000, "ends early"},
+                         // Found by fuzzing: a link of a two-character value points on
+                         // to row 1, where another value's chain lies.
+                         TCase{"beyond.mdb", 23u << 8 | 1, 4, "goes on beyond its length"},
                          TCase{"away.mdb", 999u << 8, 4000, "outside the file"},
                          TCase{"norow.mdb", 23u << 8 | 9, 4000, "holds no row 9"},
                          TCase{"huge.mdb", 0, 0x3FFFFFFF, "longer than the file"}}) {
@@ -249,8 +268,8 @@ TEST_F(JetLongValueTest, BrokenChainsAreDamage) {
   }
 }
 
-std::string TextOf(const std::function<void(std::vector<char16_t>&)>& append) {
-  std::vector<char16_t> out;
+std::string TextOf(const std::function<void(TJetText&)>& append) {
+  TJetText out;
   append(out);
   return UStringToUtf8(UString(out.begin(), out.end()));
 }

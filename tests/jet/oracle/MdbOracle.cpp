@@ -45,7 +45,7 @@ T ReadLE(const unsigned char* p) {
   return T(v);
 }
 
-void AppendUtf8(std::vector<char16_t>& out, const char* s) {
+void AppendUtf8(TJetText& out, const char* s) {
   if (!s) return;
   const UString text = Utf8ToUString(s);
   out.insert(out.end(), text.begin(), text.end());
@@ -165,11 +165,11 @@ void TMdbScan::ReadRows(TSink& sink) {
 void TMdbScan::ForEachRow(const std::function<void(const std::vector<TMdbValue>&)>& onRow) {
   struct TRowSink : TSink {
     const std::function<void(const std::vector<TMdbValue>&)>& OnRow;
-    std::vector<std::vector<char16_t>> Text;
+    std::vector<TJetText> Text;
     std::vector<TMdbValue> Values;
     TRowSink(const std::function<void(const std::vector<TMdbValue>&)>& onRow, std::size_t columns)
         : OnRow(onRow), Text(columns), Values(columns) {}
-    std::vector<char16_t>& Out(unsigned c) override { return Text[c]; }
+    TJetText& Out(unsigned c) override { return Text[c]; }
     void EndValue(unsigned c, bool isNull) override { Values[c].Null = isNull; }
     void EndRow() override {
       for (std::size_t c = 0; c < Values.size(); ++c) Values[c].Text = UStringView(Text[c].data(), Text[c].size());
@@ -180,7 +180,7 @@ void TMdbScan::ForEachRow(const std::function<void(const std::vector<TMdbValue>&
   ReadRows(sink);
 }
 
-bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector<char16_t>& out) {
+bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, TJetText& out) {
   MdbHandle* mdb = FState->Mdb.get();
   MdbColumn& col = *FState->Columns[c];
   const unsigned char* p = static_cast<const unsigned char*>(mdb->pg_buf) + start;
@@ -223,6 +223,13 @@ bool TMdbScan::Convert(unsigned c, int start, int size, bool isNull, std::vector
       col.bind_ptr = nullptr;
       const auto* bytes = static_cast<const unsigned char*>(data.get());
       if (!bytes) size = 0;
+      // A long value's reference records its length; libmdb gives every byte of where the
+      // value is kept instead (the field after an inline value's header, the whole row of
+      // a value on one page). Where a damaged reference records fewer bytes than that, the
+      // value is the recorded bytes and the rest is slack, so libmdb's bytes beyond the
+      // recorded length are dropped (the bytes up to it are still compared).
+      const std::size_t recorded = ReadLE<std::uint32_t>(p) & 0x3FFFFFFFu;
+      if (size > recorded) size = recorded;
       if (col.col_type == MDB_MEMO) AppendJetText(out, bytes, size, FJet4);
       else AppendHex(out, bytes, size);
       return true;

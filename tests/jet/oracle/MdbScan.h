@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "jet/JetValueText.h"
 #include "platform/UStrings.h"
 
 struct TMdbValue {
@@ -45,7 +46,7 @@ class TMdbScan {
   class TSink {
    public:
     virtual ~TSink() = default;
-    virtual std::vector<char16_t>& Out(unsigned column) = 0;
+    virtual TJetText& Out(unsigned column) = 0;
     virtual void EndValue(unsigned column, bool isNull) = 0;
     virtual void EndRow() {}
   };
@@ -61,7 +62,7 @@ class TMdbScan {
   [[noreturn]] void Fail(const std::string& what) const;
   // Appends the text of the field at start, size bytes long, on the current page; false
   // for NULL.
-  bool Convert(unsigned column, int start, int size, bool isNull, std::vector<char16_t>& out);
+  bool Convert(unsigned column, int start, int size, bool isNull, TJetText& out);
 
   std::string FPath, FTable;
   std::unique_ptr<TState> FState;

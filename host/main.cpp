@@ -1,10 +1,10 @@
 // zorvik-host: the reference host of the callbook plug-in.
 #include <iostream>
 
-#include "host/HostCommandLine.h"
-#include "host/HostTerminal.h"
+#include "host/cli/HostCommandLine.h"
+#include "host/cli/HostTerminal.h"
 #ifdef ZORVIK_HOST_GUI
-#include "host/HostGui.h"
+#include "host/gui/HostGui.h"
 #endif
 
 int main(int argc, char** argv) {

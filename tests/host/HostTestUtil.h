@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "host/HostCore.h"
-#include "host/HostUpdate.h"
+#include "host/core/HostCore.h"
+#include "host/cli/HostUpdate.h"
 #include "platform/OleAuto.h"
 
 // A fresh folder under the system's temporary folder, removed with its contents.

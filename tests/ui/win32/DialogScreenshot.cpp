@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/HostMenuItem.h"
-#include "host/ModuleLoader.h"
+#include "host/core/HostMenuItem.h"
+#include "host/core/ModuleLoader.h"
 #include "platform/WinText.h"
 #include "tests/ui/win32/Win32TestHost.h"
 

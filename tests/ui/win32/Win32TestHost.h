@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/HostIcons.h"
-#include "host/HostKernel.h"
-#include "host/HostPart.h"
-#include "host/HostWindows.h"
-#include "host/MenuManager.h"
+#include "host/core/HostIcons.h"
+#include "host/core/HostKernel.h"
+#include "host/core/HostPart.h"
+#include "host/core/HostWindows.h"
+#include "host/core/MenuManager.h"
 #include "ui/win32/Win32Toolkit.h"
 
 class TRefusingServer final : public THostPart<IHostServer> {

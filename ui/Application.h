@@ -2,7 +2,7 @@
 // of the module: the host's application window once the plug-in has set it.
 #pragma once
 
-#include "PluginAPI/PluginAPI.h"
+#include "platform/Handle.h"
 #include "platform/SysUtils.h"
 
 class TApplication {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "PluginAPI/PluginAPI.h"
+#include "platform/Handle.h"
 #include "ui/Control.h"
 #include "ui/UiRuntime.h"
 

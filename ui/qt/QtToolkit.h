@@ -10,7 +10,7 @@
 #include <QIcon>
 #include <QString>
 
-#include "PluginAPI/PluginAPI.h"
+#include "platform/Handle.h"
 #include "platform/UStrings.h"
 
 class QWidget;

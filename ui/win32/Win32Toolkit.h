@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "PluginAPI/PluginAPI.h"
 #include "platform/ComBase.h"
+#include "platform/Handle.h"
 #include "platform/UStrings.h"
 
 class TControl;

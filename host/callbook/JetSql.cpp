@@ -22,36 +22,36 @@ bool IsWordChar(char16_t c) {
 // Reads one statement token by token and names the statement in every error.
 class TJetParser {
  public:
-  explicit TJetParser(UStringView sql) : s_(sql) {}
+  explicit TJetParser(UStringView sql) : FSql(sql) {}
 
   [[noreturn]] void Fail(UStringView why) const {
     constexpr std::size_t kShown = 300;
-    UString shown(s_.substr(0, kShown));
-    if (s_.size() > kShown) shown += u"...";
+    UString shown(FSql.substr(0, kShown));
+    if (FSql.size() > kShown) shown += u"...";
     throw EHostError(DB_E_ERRORSINCOMMAND, UString(u"The host cannot run the statement ") + u"\u00AB" + shown +
                                                u"\u00BB: " + UString(why) + u".");
   }
 
   TToken Next() {
-    while (pos_ < s_.size() && s_[pos_] <= u' ') ++pos_;
+    while (FPos < FSql.size() && FSql[FPos] <= u' ') ++FPos;
     TToken t;
-    if (pos_ >= s_.size()) return t;
-    char16_t c = s_[pos_];
+    if (FPos >= FSql.size()) return t;
+    char16_t c = FSql[FPos];
     if (c == u'\'' || c == u'"') {
-      std::size_t end = s_.find(c, pos_ + 1);
+      std::size_t end = FSql.find(c, FPos + 1);
       if (end == UStringView::npos) Fail(u"a text literal is not closed");
       t.Kind = TTok::Text;
-      t.Text = s_.substr(pos_ + 1, end - pos_ - 1);
-      pos_ = end + 1;
+      t.Text = FSql.substr(FPos + 1, end - FPos - 1);
+      FPos = end + 1;
     } else if (IsWordChar(c)) {
-      std::size_t start = pos_;
-      while (pos_ < s_.size() && IsWordChar(s_[pos_])) ++pos_;
+      std::size_t start = FPos;
+      while (FPos < FSql.size() && IsWordChar(FSql[FPos])) ++FPos;
       t.Kind = TTok::Word;
-      t.Text = s_.substr(start, pos_ - start);
+      t.Text = FSql.substr(start, FPos - start);
     } else {
       t.Kind = TTok::Symbol;
-      t.Text = s_.substr(pos_, 1);
-      ++pos_;
+      t.Text = FSql.substr(FPos, 1);
+      ++FPos;
     }
     return t;
   }
@@ -91,9 +91,9 @@ class TJetParser {
     if (t.Kind != TTok::End) Fail(u"unexpected text after the end of the statement" + Found(t));
   }
   TToken Peek() {
-    std::size_t keep = pos_;
+    std::size_t keep = FPos;
     TToken t = Next();
-    pos_ = keep;
+    FPos = keep;
     return t;
   }
 
@@ -109,8 +109,8 @@ class TJetParser {
   }
 
  private:
-  UStringView s_;
-  std::size_t pos_ = 0;
+  UStringView FSql;
+  std::size_t FPos = 0;
 };
 
 }  // namespace

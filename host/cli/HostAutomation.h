@@ -33,5 +33,5 @@ class THostAutomation {
 
  private:
   struct TImpl;
-  std::unique_ptr<TImpl> impl_;
+  std::unique_ptr<TImpl> FImpl;
 };

@@ -7,7 +7,7 @@ struct THostAutomation::TImpl {
 };
 
 THostAutomation::THostAutomation(THostCore&, Refused refused, ui_runtime::MessageBoxSink messages)
-    : impl_(std::make_unique<TImpl>(TImpl{std::move(refused)})) {
+    : FImpl(std::make_unique<TImpl>(TImpl{std::move(refused)})) {
   ui_runtime::SetMessageBoxSink(std::move(messages));
 }
 
@@ -16,6 +16,6 @@ THostAutomation::~THostAutomation() {
   ui_runtime::ClearPending();
 }
 
-void THostAutomation::Act(ui_runtime::Action action) { ui_runtime::PostAction(std::move(action), true, impl_->refused); }
+void THostAutomation::Act(ui_runtime::Action action) { ui_runtime::PostAction(std::move(action), true, FImpl->refused); }
 
 void THostAutomation::AnswerChooser(UString path) { ui_runtime::QueueChooserAnswer(std::move(path)); }

@@ -153,27 +153,27 @@ struct THostAutomation::TImpl {
 };
 
 THostAutomation::THostAutomation(THostCore& core, Refused refused, ui_runtime::MessageBoxSink messages)
-    : impl_(std::make_unique<TImpl>(TImpl{core, std::move(refused), std::move(messages)})) {
-  impl_->window = win32_view::WindowFromHandle(core.Windows.MainWindow);
-  if (!impl_->window || !IsWindow(impl_->window)) throw EOSError(u"The host has no main window to own the dialog");
-  if (!SetTimer(impl_->window, kTimer, kTimerMs, nullptr)) throw EOSError(u"The host's timer cannot be set", GetLastError());
-  core.MainWindow.SetHandler([impl = impl_.get()](unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
+    : FImpl(std::make_unique<TImpl>(TImpl{core, std::move(refused), std::move(messages)})) {
+  FImpl->window = win32_view::WindowFromHandle(core.Windows.MainWindow);
+  if (!FImpl->window || !IsWindow(FImpl->window)) throw EOSError(u"The host has no main window to own the dialog");
+  if (!SetTimer(FImpl->window, kTimer, kTimerMs, nullptr)) throw EOSError(u"The host's timer cannot be set", GetLastError());
+  core.MainWindow.SetHandler([impl = FImpl.get()](unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                                                   std::intptr_t& result) {
     return impl->Message(message, wParam, lParam, result);
   });
 }
 
 THostAutomation::~THostAutomation() {
-  KillTimer(impl_->window, kTimer);
-  impl_->core.MainWindow.SetHandler(nullptr);
+  KillTimer(FImpl->window, kTimer);
+  FImpl->core.MainWindow.SetHandler(nullptr);
 }
 
 void THostAutomation::Act(ui_runtime::Action action) {
   if (action.kind == ui_runtime::Action::Watch) {
-    impl_->watches.push_back({action.control, std::move(action.onText)});
+    FImpl->watches.push_back({action.control, std::move(action.onText)});
     action.onText = nullptr;
   }
-  impl_->pending.push_back(std::move(action));
+  FImpl->pending.push_back(std::move(action));
 }
 
-void THostAutomation::AnswerChooser(UString path) { impl_->chooserAnswers.push_back(std::move(path)); }
+void THostAutomation::AnswerChooser(UString path) { FImpl->chooserAnswers.push_back(std::move(path)); }

@@ -21,29 +21,29 @@ std::string Utf8(UStringView s) { return UStringToUtf8(s); }
 // Prints what is new in the progress log each time it changes.
 class TLogEcho {
  public:
-  explicit TLogEcho(std::ostream& out) : out_(out) {}
+  explicit TLogEcho(std::ostream& out) : FOut(out) {}
   void Seen(UStringView text) {
-    if (text.size() < printed_ || text.substr(0, printed_) != UStringView(last_).substr(0, printed_)) {
+    if (text.size() < FPrinted || text.substr(0, FPrinted) != UStringView(FLast).substr(0, FPrinted)) {
       // The log was cleared or rewritten: start over on a fresh line.
-      if (printed_ > 0 && !EndsWithBreak()) out_ << "\n";
-      printed_ = 0;
+      if (FPrinted > 0 && !EndsWithBreak()) FOut << "\n";
+      FPrinted = 0;
     }
-    UString fresh(text.substr(printed_));
+    UString fresh(text.substr(FPrinted));
     std::string bytes = Utf8(fresh);
     std::erase(bytes, '\r');
-    out_ << bytes << std::flush;
-    last_ = UString(text);
-    printed_ = text.size();
+    FOut << bytes << std::flush;
+    FLast = UString(text);
+    FPrinted = text.size();
   }
   void Finish() {
-    if (printed_ > 0 && !EndsWithBreak()) out_ << "\n";
+    if (FPrinted > 0 && !EndsWithBreak()) FOut << "\n";
   }
 
  private:
-  bool EndsWithBreak() const { return !last_.empty() && last_.back() == u'\n'; }
-  std::ostream& out_;
-  UString last_;
-  std::size_t printed_ = 0;
+  bool EndsWithBreak() const { return !FLast.empty() && FLast.back() == u'\n'; }
+  std::ostream& FOut;
+  UString FLast;
+  std::size_t FPrinted = 0;
 };
 
 // How many of a preview's changes the terminal shows; the file takes them all.

@@ -29,5 +29,5 @@ class THostMainWindow {
 
  private:
   struct TImpl;
-  std::unique_ptr<TImpl> impl_;
+  std::unique_ptr<TImpl> FImpl;
 };

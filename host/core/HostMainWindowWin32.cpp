@@ -26,7 +26,7 @@ struct THostMainWindow::TImpl {
   }
 };
 
-THostMainWindow::THostMainWindow(THostWindows& windows) : impl_(std::make_unique<TImpl>(TImpl{windows})) {
+THostMainWindow::THostMainWindow(THostWindows& windows) : FImpl(std::make_unique<TImpl>(TImpl{windows})) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -36,17 +36,17 @@ THostMainWindow::THostMainWindow(THostWindows& windows) : impl_(std::make_unique
   wc.lpszClassName = kHostClass;
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     throw EOSError(u"The host's window class cannot be registered", GetLastError());
-  impl_->window = CreateWindowExW(0, kHostClass, L"zorvik-host", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 800, 600,
+  FImpl->window = CreateWindowExW(0, kHostClass, L"zorvik-host", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 800, 600,
                                   nullptr, nullptr, instance, nullptr);
-  if (!impl_->window) throw EOSError(u"The host's window cannot be made", GetLastError());
-  SetWindowLongPtrW(impl_->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl_.get()));
-  windows.MainWindow = win32_view::HandleFromWindow(impl_->window);
+  if (!FImpl->window) throw EOSError(u"The host's window cannot be made", GetLastError());
+  SetWindowLongPtrW(FImpl->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(FImpl.get()));
+  windows.MainWindow = win32_view::HandleFromWindow(FImpl->window);
 }
 
 THostMainWindow::~THostMainWindow() {
-  impl_->windows.MainWindow = 0;
-  SetWindowLongPtrW(impl_->window, GWLP_USERDATA, 0);
-  DestroyWindow(impl_->window);
+  FImpl->windows.MainWindow = 0;
+  SetWindowLongPtrW(FImpl->window, GWLP_USERDATA, 0);
+  DestroyWindow(FImpl->window);
 }
 
-void THostMainWindow::SetHandler(THandler handler) { impl_->handler = std::move(handler); }
+void THostMainWindow::SetHandler(THandler handler) { FImpl->handler = std::move(handler); }

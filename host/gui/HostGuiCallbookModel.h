@@ -17,7 +17,7 @@ class THostGuiCallbookModel : public QAbstractTableModel {
   explicit THostGuiCallbookModel(TCallbookDb& db, QObject* parent = nullptr);
   void Reload();
   // Rows in the callbook, also those past Limit.
-  std::int64_t TotalRows() const { return total_; }
+  std::int64_t TotalRows() const { return FTotal; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -25,7 +25,7 @@ class THostGuiCallbookModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  TCallbookDb& db_;
-  std::vector<std::array<QString, kCallbookColumnCount>> rows_;
-  std::int64_t total_ = 0;
+  TCallbookDb& FDb;
+  std::vector<std::array<QString, kCallbookColumnCount>> FRows;
+  std::int64_t FTotal = 0;
 };

@@ -37,7 +37,7 @@ bool IsNull(const TValueChange& c, int column) {
 }  // namespace
 
 THostGuiChangesModel::THostGuiChangesModel(std::vector<TValueChange> changes, QObject* parent)
-    : QAbstractTableModel(parent), changes_(std::move(changes)) {}
+    : QAbstractTableModel(parent), FChanges(std::move(changes)) {}
 
 QString THostGuiChangesModel::CellText(const TValueChange& change, int column) {
   return CellView(change, column).toString();
@@ -52,14 +52,14 @@ bool THostGuiChangesModel::Less(const TValueChange& a, const TValueChange& b, in
 }
 
 int THostGuiChangesModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(changes_.size());
+  return parent.isValid() ? 0 : static_cast<int>(FChanges.size());
 }
 
 int THostGuiChangesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant THostGuiChangesModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const TValueChange& c = changes_[std::size_t(index.row())];
+  const TValueChange& c = FChanges[std::size_t(index.row())];
   switch (role) {
     case Qt::DisplayRole:
       return CellText(c, index.column());
@@ -86,25 +86,25 @@ QVariant THostGuiChangesModel::headerData(int section, Qt::Orientation orientati
 }
 
 THostGuiChangesProxy::THostGuiChangesProxy(THostGuiChangesModel* source, QObject* parent)
-    : QSortFilterProxyModel(parent), source_(source) {
+    : QSortFilterProxyModel(parent), FSource(source) {
   setSourceModel(source);
 }
 
 void THostGuiChangesProxy::SetFilterText(const QString& text) {
-  if (text == filter_) return;
-  filter_ = text;
+  if (text == FFilter) return;
+  FFilter = text;
   invalidateFilter();
 }
 
 bool THostGuiChangesProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  const auto& changes = source_->Changes();
+  const auto& changes = FSource->Changes();
   return THostGuiChangesModel::Less(changes[std::size_t(left.row())], changes[std::size_t(right.row())], left.column());
 }
 
 bool THostGuiChangesProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-  if (filter_.isEmpty()) return true;
-  const TValueChange& c = source_->Changes()[std::size_t(sourceRow)];
+  if (FFilter.isEmpty()) return true;
+  const TValueChange& c = FSource->Changes()[std::size_t(sourceRow)];
   for (int column = 0; column < THostGuiChangesModel::ColumnCount; ++column)
-    if (CellView(c, column).contains(filter_, Qt::CaseInsensitive)) return true;
+    if (CellView(c, column).contains(FFilter, Qt::CaseInsensitive)) return true;
   return false;
 }

@@ -17,7 +17,7 @@ class THostGuiChangesModel : public QAbstractTableModel {
 
   explicit THostGuiChangesModel(std::vector<TValueChange> changes, QObject* parent = nullptr);
 
-  const std::vector<TValueChange>& Changes() const { return changes_; }
+  const std::vector<TValueChange>& Changes() const { return FChanges; }
   // The text a cell shows; "(null)" for NULL.
   static QString CellText(const TValueChange& change, int column);
   // Orders two changes by one of the table's columns: NULL before any text, texts by
@@ -30,7 +30,7 @@ class THostGuiChangesModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  std::vector<TValueChange> changes_;
+  std::vector<TValueChange> FChanges;
 };
 
 // Sorts and filters a THostGuiChangesModel on the changes themselves instead of going
@@ -47,6 +47,6 @@ class THostGuiChangesProxy : public QSortFilterProxyModel {
   bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
  private:
-  THostGuiChangesModel* source_;
-  QString filter_;
+  THostGuiChangesModel* FSource;
+  QString FFilter;
 };

@@ -19,8 +19,8 @@ THostGuiPreview::THostGuiPreview(std::vector<TValueChange> changes, const TColum
   resize(720, 480);
 
   const auto total = static_cast<std::int64_t>(changes.size());
-  model_ = new THostGuiChangesModel(std::move(changes), this);
-  proxy_ = new THostGuiChangesProxy(model_, this);
+  FModel = new THostGuiChangesModel(std::move(changes), this);
+  FProxy = new THostGuiChangesProxy(FModel, this);
 
   auto* title = new QLabel(heading);
   title->setWordWrap(true);
@@ -28,62 +28,62 @@ THostGuiPreview::THostGuiPreview(std::vector<TValueChange> changes, const TColum
   // Spaces inside a count do not break, so that a long line wraps between counts.
   for (const std::string& line : ColumnCountLines(counts, otherwise))
     parts << QString::fromStdString(line).replace(QLatin1Char(' '), QChar(0x00A0));
-  counts_ = new QLabel(parts.join(QStringLiteral("  \u00B7  ")) + QStringLiteral("  \u2014  ") +
+  FCounts = new QLabel(parts.join(QStringLiteral("  \u00B7  ")) + QStringLiteral("  \u2014  ") +
                        QString::fromStdString(GroupDigits(total)) +
                        (total == 1 ? QStringLiteral(" value in total") : QStringLiteral(" values in total")));
-  counts_->setWordWrap(true);
-  QFont bold = counts_->font();
+  FCounts->setWordWrap(true);
+  QFont bold = FCounts->font();
   bold.setBold(true);
-  counts_->setFont(bold);
+  FCounts->setFont(bold);
 
-  filter_ = new QLineEdit;
-  filter_->setPlaceholderText(QStringLiteral("Filter: callsign, column or value"));
-  filter_->setClearButtonEnabled(true);
-  shown_ = new QLabel;
+  FFilter = new QLineEdit;
+  FFilter->setPlaceholderText(QStringLiteral("Filter: callsign, column or value"));
+  FFilter->setClearButtonEnabled(true);
+  FShown = new QLabel;
   auto* filterRow = new QHBoxLayout;
   filterRow->addWidget(new QLabel(QStringLiteral("&Filter:")));
-  filterRow->addWidget(filter_, 1);
-  filterRow->addWidget(shown_);
-  static_cast<QLabel*>(filterRow->itemAt(0)->widget())->setBuddy(filter_);
+  filterRow->addWidget(FFilter, 1);
+  filterRow->addWidget(FShown);
+  static_cast<QLabel*>(filterRow->itemAt(0)->widget())->setBuddy(FFilter);
 
-  table_ = new QTableView;
-  table_->setModel(proxy_);
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setAlternatingRowColors(true);
-  table_->verticalHeader()->setDefaultSectionSize(20);
-  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table_->horizontalHeader()->setStretchLastSection(true);
-  table_->setColumnWidth(THostGuiChangesModel::CallColumn, 110);
-  table_->setColumnWidth(THostGuiChangesModel::NameColumn, 110);
-  table_->setColumnWidth(THostGuiChangesModel::OldColumn, 220);
+  FTable = new QTableView;
+  FTable->setModel(FProxy);
+  FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FTable->setAlternatingRowColors(true);
+  FTable->verticalHeader()->setDefaultSectionSize(20);
+  FTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  FTable->horizontalHeader()->setStretchLastSection(true);
+  FTable->setColumnWidth(THostGuiChangesModel::CallColumn, 110);
+  FTable->setColumnWidth(THostGuiChangesModel::NameColumn, 110);
+  FTable->setColumnWidth(THostGuiChangesModel::OldColumn, 220);
   // No sort until a header is clicked: the rows stay in the order the run changed them.
-  table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-  table_->setSortingEnabled(true);
+  FTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  FTable->setSortingEnabled(true);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(title);
-  layout->addWidget(counts_);
+  layout->addWidget(FCounts);
   layout->addLayout(filterRow);
-  layout->addWidget(table_, 1);
+  layout->addWidget(FTable, 1);
 
   // Filtering a million rows takes a moment: it waits for a pause in the typing.
-  typing_ = new QTimer(this);
-  typing_->setSingleShot(true);
-  typing_->setInterval(250);
-  connect(typing_, &QTimer::timeout, this, [this] { ApplyFilter(); });
-  connect(filter_, &QLineEdit::textChanged, typing_, qOverload<>(&QTimer::start));
+  FTyping = new QTimer(this);
+  FTyping->setSingleShot(true);
+  FTyping->setInterval(250);
+  connect(FTyping, &QTimer::timeout, this, [this] { ApplyFilter(); });
+  connect(FFilter, &QLineEdit::textChanged, FTyping, qOverload<>(&QTimer::start));
   ShowShown();
 }
 
 void THostGuiPreview::ApplyFilter() {
-  typing_->stop();
-  proxy_->SetFilterText(filter_->text());
+  FTyping->stop();
+  FProxy->SetFilterText(FFilter->text());
   ShowShown();
 }
 
 void THostGuiPreview::ShowShown() {
-  const int all = model_->rowCount(), shown = proxy_->rowCount();
-  shown_->setText(shown == all ? QStringLiteral("%1 rows").arg(QString::fromStdString(GroupDigits(all)))
+  const int all = FModel->rowCount(), shown = FProxy->rowCount();
+  FShown->setText(shown == all ? QStringLiteral("%1 rows").arg(QString::fromStdString(GroupDigits(all)))
                                : QStringLiteral("%1 of %2 rows")
                                      .arg(QString::fromStdString(GroupDigits(shown)),
                                           QString::fromStdString(GroupDigits(all))));

@@ -23,23 +23,23 @@ class THostGuiPreview : public QWidget {
   THostGuiPreview(std::vector<TValueChange> changes, const TColumnCounts& counts, const QString& heading,
                   QWidget* parent = nullptr, const TColumnCounts& otherwise = {});
 
-  THostGuiChangesModel* Model() const { return model_; }
-  THostGuiChangesProxy* Proxy() const { return proxy_; }
-  QTableView* Table() const { return table_; }
-  QLineEdit* Filter() const { return filter_; }
+  THostGuiChangesModel* Model() const { return FModel; }
+  THostGuiChangesProxy* Proxy() const { return FProxy; }
+  QTableView* Table() const { return FTable; }
+  QLineEdit* Filter() const { return FFilter; }
   // The line of per-column counts and the total.
-  QLabel* Counts() const { return counts_; }
+  QLabel* Counts() const { return FCounts; }
   // Applies the filter box's text now instead of after the pause that typing gets.
   void ApplyFilter();
 
  private:
   void ShowShown();
 
-  THostGuiChangesModel* model_;
-  THostGuiChangesProxy* proxy_;
-  QTableView* table_;
-  QLineEdit* filter_;
-  QLabel* counts_;
-  QLabel* shown_;
-  QTimer* typing_;
+  THostGuiChangesModel* FModel;
+  THostGuiChangesProxy* FProxy;
+  QTableView* FTable;
+  QLineEdit* FFilter;
+  QLabel* FCounts;
+  QLabel* FShown;
+  QTimer* FTyping;
 };

@@ -49,14 +49,14 @@ class THostGuiWindow : public QMainWindow {
   // message box and the log.
   void UndoLastUpdate();
 
-  QMenu* PluginMenu() const { return pluginMenu_; }
-  QAction* PreviewAction() const { return previewAction_; }
-  QAction* UndoAction() const { return undoAction_; }
-  THostGuiCallbookModel* Callbook() const { return model_; }
-  QPlainTextEdit* Log() const { return log_; }
+  QMenu* PluginMenu() const { return FPluginMenu; }
+  QAction* PreviewAction() const { return FPreviewAction; }
+  QAction* UndoAction() const { return FUndoAction; }
+  THostGuiCallbookModel* Callbook() const { return FModel; }
+  QPlainTextEdit* Log() const { return FLog; }
   // The window of the latest preview, while it is open.
-  THostGuiPreview* Preview() const { return preview_; }
-  bool Running() const { return running_; }
+  THostGuiPreview* Preview() const { return FPreview; }
+  bool Running() const { return FRunning; }
 
  private:
   void ReadLog();
@@ -64,16 +64,16 @@ class THostGuiWindow : public QMainWindow {
   // Enables the commands that start a run unless one is in progress.
   void EnableCommands();
 
-  THostCore& core_;
-  QMenu* pluginMenu_;
-  QAction* previewAction_;
-  QAction* undoAction_;
-  QPointer<THostGuiPreview> preview_;
-  bool running_ = false;
-  THostGuiCallbookModel* model_;
-  QTableView* table_;
-  QPlainTextEdit* log_;
-  QLabel* rows_;
-  QTimer* timer_;
-  std::uintmax_t logOffset_ = 0;
+  THostCore& FCore;
+  QMenu* FPluginMenu;
+  QAction* FPreviewAction;
+  QAction* FUndoAction;
+  QPointer<THostGuiPreview> FPreview;
+  bool FRunning = false;
+  THostGuiCallbookModel* FModel;
+  QTableView* FTable;
+  QPlainTextEdit* FLog;
+  QLabel* FRows;
+  QTimer* FTimer;
+  std::uintmax_t FLogOffset = 0;
 };

@@ -30,7 +30,7 @@ class TControlLink {
   TControlLink& operator=(const TControlLink&) = delete;
 
  private:
-  std::shared_ptr<std::function<void()>> callback_;
+  std::shared_ptr<std::function<void()>> FCallback;
 };
 
 QString ToQString(UStringView text);

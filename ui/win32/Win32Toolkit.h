@@ -26,7 +26,7 @@ class TControlLink {
   void Connect(TControl& control, std::function<void()> onChange);
 
  private:
-  std::shared_ptr<std::function<void()>> callback_;
+  std::shared_ptr<std::function<void()>> FCallback;
 };
 
 // Window and icon handles travel as 32-bit numbers, as the host interfaces carry them;

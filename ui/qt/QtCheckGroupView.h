@@ -6,21 +6,10 @@
 
 class QCheckBox;
 
-// A click asks the object (TCheckGroup::UserToggle), which refuses disabled boxes; the
-// boxes always show the object's state.
+// A click asks the object (TCheckGroup::UserToggle), which refuses disabled boxes.
 class TQtCheckGroupView : public TQtButtonGroupView {
  public:
   TQtCheckGroupView(TCheckGroup& group, QWidget* parent);
 
   QCheckBox* Item(int index) const;
-
- protected:
-  const UString& Caption() const override { return FGroup.Caption; }
-  int ItemCount() const override { return FGroup.Count(); }
-  bool ItemChecked(int index) const override { return FGroup.Checked(index); }
-  bool ItemEnabled(int index) const override { return FGroup.ItemEnabled(index); }
-  void UserClick(int index) override { FGroup.UserToggle(index); }
-
- private:
-  TCheckGroup& FGroup;
 };

@@ -2,7 +2,7 @@
 
 #include <QRadioButton>
 
-TQtRadioGroupView::TQtRadioGroupView(TRadioGroup& group, QWidget* parent) : TQtButtonGroupView(group, parent), FGroup(group) {
+TQtRadioGroupView::TQtRadioGroupView(TRadioGroup& group, QWidget* parent) : TQtButtonGroupView(group, parent) {
   std::vector<QAbstractButton*> buttons;
   for (const UString& caption : group.Items) {
     auto* button = new QRadioButton(qt_view::ToQString(caption), this);
@@ -10,7 +10,7 @@ TQtRadioGroupView::TQtRadioGroupView(TRadioGroup& group, QWidget* parent) : TQtB
     button->setAutoExclusive(false);
     buttons.push_back(button);
   }
-  Build(std::move(buttons), group.Columns);
+  Build(std::move(buttons));
 }
 
 QRadioButton* TQtRadioGroupView::Item(int index) const { return static_cast<QRadioButton*>(Button(index)); }

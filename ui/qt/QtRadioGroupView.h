@@ -6,21 +6,10 @@
 
 class QRadioButton;
 
-// A click asks the object (TRadioGroup::UserSelect); the buttons always show the object's
-// selection.
+// A click asks the object (TRadioGroup::UserSelect).
 class TQtRadioGroupView : public TQtButtonGroupView {
  public:
   TQtRadioGroupView(TRadioGroup& group, QWidget* parent);
 
   QRadioButton* Item(int index) const;
-
- protected:
-  const UString& Caption() const override { return FGroup.Caption; }
-  int ItemCount() const override { return static_cast<int>(FGroup.Items.size()); }
-  bool ItemChecked(int index) const override { return index == FGroup.ItemIndex(); }
-  bool ItemEnabled(int) const override { return true; }
-  void UserClick(int index) override { FGroup.UserSelect(index); }
-
- private:
-  TRadioGroup& FGroup;
 };

@@ -4,19 +4,9 @@
 #include "ui/CheckGroup.h"
 #include "ui/win32/Win32ButtonGroupView.h"
 
-// A click asks the object (TCheckGroup::UserToggle), which refuses disabled boxes; the
-// boxes always show the object's state.
+// A click asks the object (TCheckGroup::UserToggle), which refuses disabled boxes.
 class TWin32CheckGroupView : public TWin32ButtonGroupView {
  public:
-  TWin32CheckGroupView(TCheckGroup& group, HWND parent, const RECT& bounds);
-
- protected:
-  const UString& Caption() const override { return FGroup.Caption; }
-  int ItemCount() const override { return FGroup.Count(); }
-  bool ItemChecked(int index) const override { return FGroup.Checked(index); }
-  bool ItemEnabled(int index) const override { return FGroup.ItemEnabled(index); }
-  void UserClick(int index) override { FGroup.UserToggle(index); }
-
- private:
-  TCheckGroup& FGroup;
+  TWin32CheckGroupView(TCheckGroup& group, HWND parent, const RECT& bounds)
+      : TWin32ButtonGroupView(group, BS_CHECKBOX | WS_TABSTOP | WS_CLIPSIBLINGS, WS_GROUP, parent, bounds) {}
 };

@@ -1,3 +1,6 @@
+// host/cli: the host's command line: the commands, the update job played through the
+// module's dialog as a person would, and the progress line on the terminal.
+//
 // The command line of zorvik-host.
 #pragma once
 

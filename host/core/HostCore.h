@@ -1,3 +1,7 @@
+// host/core: the host as plug-ins see it: loading a module, the host's ICore with every
+// service it offers (kernel, server, windows, menus, icons) over the callbook, the main
+// window, and a click of a plug-in's item as a run.
+//
 // The reference host: its core interface and every service it offers to plug-ins.
 #pragma once
 

@@ -1,3 +1,6 @@
+// host/gui: the host's Qt window: the plug-ins' menu items, the callbook, the log and the
+// preview of a run's changes.
+//
 // zorvik-host gui: the host in a real window.
 #pragma once
 

@@ -21,9 +21,12 @@ QLabel* BoldLabel(const char16_t* text, QWidget* parent) {
   return label;
 }
 
-// Places widget at box, whose top counts from top.
-void Place(QWidget* widget, const TUpdZorvikLayout::TBox& box, int top = 0) {
+// Places widget at box, whose top counts from top, under the name given (none for "").
+template <class W>
+W* Place(W* widget, const char* name, const TUpdZorvikLayout::TBox& box, int top = 0) {
+  if (*name) widget->setObjectName(QString::fromLatin1(name));
   widget->setGeometry(box.Left, box.Top - top, box.Width, box.Height);
+  return widget;
 }
 
 }  // namespace
@@ -32,42 +35,23 @@ TUpdZorvikQtView::TUpdZorvikQtView(TfrmUpdZorvik& d) : TQtFormView(d) {
   QDialog* w = Window();
   const TUpdZorvikLayout l(d);
 
-  UpdateButton = new TQtButtonView(d.dbtUpdateOk, w);
-  UpdateButton->setObjectName(QStringLiteral("dbtUpdateOk"));
-  Place(UpdateButton, l.UpdateButton);
-  CloseButton = new TQtButtonView(d.dbtUpdateCancel, w);
-  CloseButton->setObjectName(QStringLiteral("dbtUpdateCancel"));
-  Place(CloseButton, l.CloseButton);
-  Logo = new TUpdZorvikLogo(w);
-  Logo->setObjectName(QStringLiteral("imgLogo"));
-  Place(Logo, l.Logo);
+  UpdateButton = Place(new TQtButtonView(d.dbtUpdateOk, w), "dbtUpdateOk", l.UpdateButton);
+  CloseButton = Place(new TQtButtonView(d.dbtUpdateCancel, w), "dbtUpdateCancel", l.CloseButton);
+  Logo = Place(new TUpdZorvikLogo(w), "imgLogo", l.Logo);
 
   // The status bar is a widget of its own, which holds the panes.
-  auto* bar = new QWidget(w);
-  bar->setObjectName(QStringLiteral("StatusBar1"));
-  Place(bar, l.StatusBar);
-  Info = new TQtStatusPaneView(d.psInfo, bar);
-  Place(Info, l.Info, l.StatusBar.Top);
-  ProgressBar = new TQtProgressPaneView(d.psProgress, bar);
-  ProgressBar->setObjectName(QStringLiteral("psProgress"));
-  Place(ProgressBar, l.ProgressBar, l.StatusBar.Top);
-  Pane2 = new TQtStatusPaneView(d.StatusPane2, bar);
-  Place(Pane2, l.Pane2, l.StatusBar.Top);
+  QWidget* bar = Place(new QWidget(w), "StatusBar1", l.StatusBar);
+  const int barTop = l.StatusBar.Top;
+  Info = Place(new TQtStatusPaneView(d.psInfo, bar), "", l.Info, barTop);
+  ProgressBar = Place(new TQtProgressPaneView(d.psProgress, bar), "psProgress", l.ProgressBar, barTop);
+  Pane2 = Place(new TQtStatusPaneView(d.StatusPane2, bar), "", l.Pane2, barTop);
 
-  Place(BoldLabel(u"Source data", w), l.SourceLabel);
-  Source = new TQtButtonedEditView(d.edSource, w);
-  Source->setObjectName(QStringLiteral("edSource"));
-  Place(Source, l.Source);
-  Location = new TQtRadioGroupView(d.rgLocation, w);
-  Location->setObjectName(QStringLiteral("rgLocation"));
-  Place(Location, l.Location);
-  UseFields = new TQtCheckGroupView(d.cgUseFields, w);
-  UseFields->setObjectName(QStringLiteral("cgUseFields"));
-  Place(UseFields, l.UseFields);
-  Place(BoldLabel(u"Progress", w), l.ProgressLabel);
-  Progress = new TQtMemoView(d.mProgress, w);
-  Progress->setObjectName(QStringLiteral("mProgress"));
-  Place(Progress, l.Progress);
+  Place(BoldLabel(u"Source data", w), "", l.SourceLabel);
+  Source = Place(new TQtButtonedEditView(d.edSource, w), "edSource", l.Source);
+  Location = Place(new TQtRadioGroupView(d.rgLocation, w), "rgLocation", l.Location);
+  UseFields = Place(new TQtCheckGroupView(d.cgUseFields, w), "cgUseFields", l.UseFields);
+  Place(BoldLabel(u"Progress", w), "", l.ProgressLabel);
+  Progress = Place(new TQtMemoView(d.mProgress, w), "mProgress", l.Progress);
 }
 
 std::unique_ptr<Forms::TFormView> UpdZorvikFormView(Forms::TForm& form) {

@@ -15,10 +15,9 @@
 #include <cstdint>
 
 #include "platform/ComBase.h"
+#include "platform/Handle.h"
 #include "platform/OleAuto.h"
 
-// A 32-bit window or icon handle.
-using THandle = std::uint32_t;
 // 32-bit Boolean: 0 is false, anything else true. The plug-in writes -1 for true.
 using Bool32 = std::int32_t;
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Plugins/UpdZorvik/uUpdZorvik.h"
-#include "host/HostCore.h"
+#include "host/core/HostCore.h"
 #include "jet/JetConnection.h"
 #include "jet/JetQuery.h"
 #include "platform/OleAuto.h"

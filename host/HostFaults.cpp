@@ -22,7 +22,7 @@ void THostFaults::Withhold(std::string_view interfaceName) {
   if (!IsInterfaceName(interfaceName))
     throw EConvertError(U("The host cannot withhold \"" + std::string(interfaceName) +
                           "\"; it withholds IHostKernel, IHostServer, IApplicationWindows, IMenuManager or IHostIcons."));
-  withheld_.insert(std::string(interfaceName));
+  FWithheld.insert(std::string(interfaceName));
 }
 
 void THostFaults::FailCall(THostFault fault) {
@@ -30,12 +30,12 @@ void THostFaults::FailCall(THostFault fault) {
   if (Succeeded(fault.Code)) throw EConvertError(u"A planned failure needs a failure code.");
   int base = Calls(fault.Method);
   std::string method = fault.Method;
-  planned_.emplace(std::move(method), Planned{std::move(fault), base});
+  FPlanned.emplace(std::move(method), Planned{std::move(fault), base});
 }
 
 void THostFaults::KillAt(std::string_view method, int nth) {
   if (nth < 1) throw EConvertError(u"The call number of a planned kill must be 1 or more.");
-  kills_.emplace(std::string(method), Calls(method) + nth);
+  FKills.emplace(std::string(method), Calls(method) + nth);
 }
 
 std::pair<std::string, int> THostFaults::ParseKillPoint(std::string_view text) {
@@ -47,16 +47,16 @@ std::pair<std::string, int> THostFaults::ParseKillPoint(std::string_view text) {
 }
 
 const THostFault* THostFaults::Hit(std::string_view method) {
-  auto it = calls_.find(method);
-  if (it == calls_.end()) it = calls_.emplace(std::string(method), 0).first;
+  auto it = FCalls.find(method);
+  if (it == FCalls.end()) it = FCalls.emplace(std::string(method), 0).first;
   int n = ++it->second;
-  if (!kills_.empty()) {
-    auto [klo, khi] = kills_.equal_range(method);
+  if (!FKills.empty()) {
+    auto [klo, khi] = FKills.equal_range(method);
     for (auto k = klo; k != khi; ++k)
       if (k->second == n) EndProcessNow();
   }
-  if (planned_.empty()) return nullptr;
-  auto [lo, hi] = planned_.equal_range(method);
+  if (FPlanned.empty()) return nullptr;
+  auto [lo, hi] = FPlanned.equal_range(method);
   for (auto p = lo; p != hi; ++p) {
     const Planned& pl = p->second;
     if (pl.Fault.Nth == 0 || n - pl.Base == pl.Fault.Nth) return &pl.Fault;
@@ -65,8 +65,8 @@ const THostFault* THostFaults::Hit(std::string_view method) {
 }
 
 int THostFaults::Calls(std::string_view method) const {
-  auto it = calls_.find(method);
-  return it == calls_.end() ? 0 : it->second;
+  auto it = FCalls.find(method);
+  return it == FCalls.end() ? 0 : it->second;
 }
 
 THostFault THostFaults::ParseFault(std::string_view text) {

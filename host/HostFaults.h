@@ -47,7 +47,7 @@ class THostFaults {
   static bool IsInterfaceName(std::string_view name);
   // Makes the core answer E_NOINTERFACE for the interface. Raises for an unknown name.
   void Withhold(std::string_view interfaceName);
-  bool IsWithheld(std::string_view interfaceName) const { return withheld_.count(std::string(interfaceName)) != 0; }
+  bool IsWithheld(std::string_view interfaceName) const { return FWithheld.count(std::string(interfaceName)) != 0; }
 
   // Plans a failure; counting starts with the method's next call.
   void FailCall(THostFault fault);
@@ -63,7 +63,7 @@ class THostFaults {
   // How often method was called.
   int Calls(std::string_view method) const;
   // Every method called so far, with how often.
-  const std::map<std::string, int, std::less<>>& AllCalls() const { return calls_; }
+  const std::map<std::string, int, std::less<>>& AllCalls() const { return FCalls; }
 
   // Reads "METHOD:N:CODE[:DESCRIPTION]"; CODE is decimal or hexadecimal with 0x. Raises
   // EConvertError naming what is wrong.
@@ -74,10 +74,10 @@ class THostFaults {
     THostFault Fault;
     int Base = 0;  // calls made before the fault was planned
   };
-  std::set<std::string> withheld_;
-  std::map<std::string, int, std::less<>> calls_;
-  std::multimap<std::string, Planned, std::less<>> planned_;
-  std::multimap<std::string, int, std::less<>> kills_;  // the call numbers that end the process
+  std::set<std::string> FWithheld;
+  std::map<std::string, int, std::less<>> FCalls;
+  std::multimap<std::string, Planned, std::less<>> FPlanned;
+  std::multimap<std::string, int, std::less<>> FKills;  // the call numbers that end the process
 };
 
 // Sets the thread's error information and returns code (E_FAIL for a non-failure code).

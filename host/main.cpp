@@ -1,10 +1,13 @@
-// zorvik-host: the reference host of the callbook plug-in.
+// zorvik-host: the reference host of the callbook plug-in. Its folders, each built on the
+// ones before it: callbook/ (the stores), core/ (the module and the services it calls),
+// cli/ (the commands) and gui/ (the window); the failure switches in this folder
+// (HostFaults.h) lie under all of them.
 #include <iostream>
 
-#include "host/HostCommandLine.h"
-#include "host/HostTerminal.h"
+#include "host/cli/HostCommandLine.h"
+#include "host/cli/HostTerminal.h"
 #ifdef ZORVIK_HOST_GUI
-#include "host/HostGui.h"
+#include "host/gui/HostGui.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -136,8 +136,8 @@ bool THTTPClient::Fail(int code) {
 
 void THTTPClient::ForgetConnection() {
   Sock.CloseSocket();
-  openHost_.clear();
-  openPort_.clear();
+  FOpenHost.clear();
+  FOpenPort.clear();
 }
 
 bool THTTPClient::ExecuteRequest(UStringView Method, UStringView URL) {
@@ -147,7 +147,7 @@ bool THTTPClient::ExecuteRequest(UStringView Method, UStringView URL) {
   UploadSize = 0;
   Sock.Timeout = Timeout;
   Sock.ResetLastError();
-  headerBytes_ = 0;
+  FHeaderBytes = 0;
 
   const TURLParts url = SplitURL(URL);
   const bool useTls = UpperCaseAscii(url.Scheme) == u"HTTPS";
@@ -276,8 +276,8 @@ bool THTTPClient::SendRequest(bool use100, std::string& earlyStatus) {
 }
 
 bool THTTPClient::EnsureConnection(bool useTls, bool tunnel) {
-  if (Sock.Connected() && openHost_ == Ansi(TargetHost) && openPort_ == Ansi(TargetPort) && openTls_ == useTls &&
-      openTunnel_ == tunnel && Sock.IdleAndOpen())
+  if (Sock.Connected() && FOpenHost == Ansi(TargetHost) && FOpenPort == Ansi(TargetPort) && FOpenTls == useTls &&
+      FOpenTunnel == tunnel && Sock.IdleAndOpen())
     return true;
   return ConnectToTarget(useTls, tunnel);
 }
@@ -291,10 +291,10 @@ bool THTTPClient::ConnectToTarget(bool useTls, bool tunnel) {
     return false;
   }
   if (useTls && !Sock.StartTls(host)) return false;
-  openHost_ = host;
-  openPort_ = port;
-  openTls_ = useTls;
-  openTunnel_ = tunnel;
+  FOpenHost = host;
+  FOpenPort = port;
+  FOpenTls = useTls;
+  FOpenTunnel = tunnel;
   return true;
 }
 
@@ -312,7 +312,7 @@ bool THTTPClient::OpenTunnel() {
   UString status = Trim(RightOf(AnsiToUString(line), u" "));
   auto code = TryStrToInt(LeftOf(status, u" "));
   if (!SkipInterimHeaders()) return false;
-  headerBytes_ = 0;
+  FHeaderBytes = 0;
   if (!code || *code < 200 || *code > 299) return Fail(WSAECONNREFUSED);
   return true;
 }

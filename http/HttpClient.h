@@ -100,7 +100,7 @@ class THTTPClient : public TNetClient {
   void CollectCookies();
   bool Fail(int code);
 
-  std::string openHost_, openPort_;
-  bool openTls_ = false, openTunnel_ = false;
-  std::size_t headerBytes_ = 0;
+  std::string FOpenHost, FOpenPort;
+  bool FOpenTls = false, FOpenTunnel = false;
+  std::size_t FHeaderBytes = 0;
 };

@@ -48,8 +48,8 @@ std::int64_t ParseChunkSize(std::string_view s) {
 bool THTTPClient::ReadHeaderLine(std::string& line) {
   line = Sock.ReadLine();
   if (Sock.LastError() != 0) return false;
-  headerBytes_ += line.size() + 2;
-  if (headerBytes_ > MaxHeaderBlock) return Fail(WSAEMSGSIZE);
+  FHeaderBytes += line.size() + 2;
+  if (FHeaderBytes > MaxHeaderBlock) return Fail(WSAEMSGSIZE);
   return true;
 }
 

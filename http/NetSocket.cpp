@@ -11,31 +11,31 @@ TTcpSocket::TTcpSocket() { RequireSocketLibrary(); }
 
 TTcpSocket::~TTcpSocket() { CloseSocket(); }
 
-bool TTcpSocket::Connected() const { return sock_.Valid(); }
-bool TTcpSocket::UsesTls() const { return tls_ != nullptr; }
+bool TTcpSocket::Connected() const { return FSock.Valid(); }
+bool TTcpSocket::UsesTls() const { return FTls != nullptr; }
 
 void TTcpSocket::CloseSocket() {
-  if (tls_) {
-    tls_->Shutdown();
-    tls_.reset();
+  if (FTls) {
+    FTls->Shutdown();
+    FTls.reset();
   }
-  sock_.Reset();
-  bufStart_ = bufEnd_ = 0;
-  dropPartner_ = 0;
+  FSock.Reset();
+  FBufStart = FBufEnd = 0;
+  FDropPartner = 0;
 }
 
 bool TTcpSocket::StartTls(const std::string& host) {
-  if (!sock_.Valid()) {
+  if (!FSock.Valid()) {
     Fail(WSAENOTCONN);
     return false;
   }
   int err = 0;
-  tlsFailure_.clear();
-  tls_ = TTlsSession::Handshake(sock_.Get(), host, CAFile, CAPath, [this](TSocketWait w) { return WaitFor(w); }, err,
-                                tlsFailure_);
-  if (!tls_) {
+  FTlsFailure.clear();
+  FTls = TTlsSession::Handshake(FSock.Get(), host, CAFile, CAPath, [this](TSocketWait w) { return WaitFor(w); }, err,
+                                FTlsFailure);
+  if (!FTls) {
     Fail(err ? err : WSASYSNOTREADY);
-    if (tlsFailure_.empty()) tlsFailure_ = TlsFailure(host, "the handshake failed");
+    if (FTlsFailure.empty()) FTlsFailure = TlsFailure(host, "the handshake failed");
     return false;
   }
   return true;
@@ -67,15 +67,15 @@ std::string TlsCheckFailure(const std::string& host, TTlsCheck check) {
 }
 
 bool TTcpSocket::SendBuffer(const void* data, std::size_t size) {
-  if (!sock_.Valid()) {
+  if (!FSock.Valid()) {
     Fail(WSAENOTCONN);
     return false;
   }
   auto* p = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
-    if (tls_) {
+    if (FTls) {
       std::size_t done = 0;
-      switch (tls_->Write(p, size, done)) {
+      switch (FTls->Write(p, size, done)) {
         case TTlsSession::ioOk: p += done; size -= done; continue;
         case TTlsSession::ioWantRead: if (!WaitFor(TSocketWait::Read)) return false; continue;
         case TTlsSession::ioWantWrite: if (!WaitFor(TSocketWait::Write)) return false; continue;
@@ -97,14 +97,14 @@ bool TTcpSocket::SendBuffer(const void* data, std::size_t size) {
 
 // Receives one packet into dest, waiting up to Timeout for it; 0 on failure.
 std::size_t TTcpSocket::RawRecv(std::uint8_t* dest, std::size_t max) {
-  if (!sock_.Valid()) {
+  if (!FSock.Valid()) {
     Fail(WSAENOTCONN);
     return 0;
   }
   for (;;) {
-    if (tls_) {
+    if (FTls) {
       std::size_t done = 0;
-      switch (tls_->Read(dest, max, done)) {
+      switch (FTls->Read(dest, max, done)) {
         case TTlsSession::ioOk: return done;
         case TTlsSession::ioWantRead: if (!WaitFor(TSocketWait::Read)) return 0; continue;
         case TTlsSession::ioWantWrite: if (!WaitFor(TSocketWait::Write)) return 0; continue;
@@ -121,60 +121,60 @@ std::size_t TTcpSocket::RawRecv(std::uint8_t* dest, std::size_t max) {
 // Refills the empty line buffer with the next packet, dropping a pending line-end partner.
 bool TTcpSocket::Fill() {
   for (;;) {
-    std::size_t n = RawRecv(buf_.data(), buf_.size());
+    std::size_t n = RawRecv(FBuf.data(), FBuf.size());
     if (n == 0) return false;
-    bufStart_ = 0;
-    bufEnd_ = n;
-    if (dropPartner_) {
-      if (buf_[0] == dropPartner_) bufStart_ = 1;
-      dropPartner_ = 0;
+    FBufStart = 0;
+    FBufEnd = n;
+    if (FDropPartner) {
+      if (FBuf[0] == FDropPartner) FBufStart = 1;
+      FDropPartner = 0;
     }
-    if (bufStart_ < bufEnd_) return true;
+    if (FBufStart < FBufEnd) return true;
   }
 }
 
 std::string TTcpSocket::ReadLine() {
   std::string line;
   for (;;) {
-    if (bufStart_ == bufEnd_ && !Fill()) return {};
-    const std::uint8_t* b = buf_.data();
-    std::size_t i = bufStart_;
-    while (i < bufEnd_ && b[i] != '\r' && b[i] != '\n') ++i;
-    if (MaxLineLength && line.size() + (i - bufStart_) > MaxLineLength) {
+    if (FBufStart == FBufEnd && !Fill()) return {};
+    const std::uint8_t* b = FBuf.data();
+    std::size_t i = FBufStart;
+    while (i < FBufEnd && b[i] != '\r' && b[i] != '\n') ++i;
+    if (MaxLineLength && line.size() + (i - FBufStart) > MaxLineLength) {
       Fail(WSAEMSGSIZE);
       return {};
     }
-    line.append(reinterpret_cast<const char*>(b + bufStart_), i - bufStart_);
-    if (i == bufEnd_) {
-      bufStart_ = bufEnd_;
+    line.append(reinterpret_cast<const char*>(b + FBufStart), i - FBufStart);
+    if (i == FBufEnd) {
+      FBufStart = FBufEnd;
       continue;
     }
     std::uint8_t partner = b[i] == '\r' ? '\n' : '\r';
     ++i;
-    if (i < bufEnd_) {
+    if (i < FBufEnd) {
       if (b[i] == partner) ++i;
     } else {
-      dropPartner_ = partner;
+      FDropPartner = partner;
     }
-    bufStart_ = i;
+    FBufStart = i;
     return line;
   }
 }
 
 std::size_t TTcpSocket::ReadSome(std::uint8_t* dest, std::size_t max) {
-  if (bufStart_ == bufEnd_ && dropPartner_ && !Fill()) return 0;
-  if (bufStart_ < bufEnd_) {
-    std::size_t n = std::min(max, bufEnd_ - bufStart_);
-    std::memcpy(dest, buf_.data() + bufStart_, n);
-    bufStart_ += n;
+  if (FBufStart == FBufEnd && FDropPartner && !Fill()) return 0;
+  if (FBufStart < FBufEnd) {
+    std::size_t n = std::min(max, FBufEnd - FBufStart);
+    std::memcpy(dest, FBuf.data() + FBufStart, n);
+    FBufStart += n;
     return n;
   }
-  return RawRecv(dest, std::min(max, buf_.size()));
+  return RawRecv(dest, std::min(max, FBuf.size()));
 }
 
 bool TTcpSocket::IdleAndOpen() {
-  if (!sock_.Valid() || bufStart_ != bufEnd_) return false;
-  if (tls_ && tls_->Pending() > 0) return false;
+  if (!FSock.Valid() || FBufStart != FBufEnd) return false;
+  if (FTls && FTls->Pending() > 0) return false;
   return !SysReadable();
 }
 

@@ -47,9 +47,9 @@ inline constexpr TSocketId kNoSocket = ~TSocketId(0);
 class TSocketOwner {
  public:
   TSocketOwner() = default;
-  explicit TSocketOwner(TSocketId id) : id_(id) {}
+  explicit TSocketOwner(TSocketId id) : FId(id) {}
   ~TSocketOwner() { Close(); }
-  TSocketOwner(TSocketOwner&& o) noexcept : id_(o.Release()) {}
+  TSocketOwner(TSocketOwner&& o) noexcept : FId(o.Release()) {}
   TSocketOwner& operator=(TSocketOwner&& o) noexcept {
     if (this != &o) Reset(o.Release());
     return *this;
@@ -57,21 +57,21 @@ class TSocketOwner {
   TSocketOwner(const TSocketOwner&) = delete;
   TSocketOwner& operator=(const TSocketOwner&) = delete;
 
-  TSocketId Get() const { return id_; }
-  bool Valid() const { return id_ != kNoSocket; }
+  TSocketId Get() const { return FId; }
+  bool Valid() const { return FId != kNoSocket; }
   TSocketId Release() {
-    TSocketId id = id_;
-    id_ = kNoSocket;
+    TSocketId id = FId;
+    FId = kNoSocket;
     return id;
   }
   void Reset(TSocketId id = kNoSocket) {
     Close();
-    id_ = id;
+    FId = id;
   }
 
  private:
   void Close();
-  TSocketId id_ = kNoSocket;
+  TSocketId FId = kNoSocket;
 };
 
 // What a wait on a socket waits for.
@@ -118,14 +118,14 @@ class TTcpSocket {
   bool Connected() const;
   bool UsesTls() const;
 
-  int LastError() const { return lastError_; }
-  void ResetLastError() { lastError_ = 0; }
+  int LastError() const { return FLastError; }
+  void ResetLastError() { FLastError = 0; }
   // Records an error found by the protocol layer above, so that it counts like a socket
   // error.
-  void SetLastError(int code) { lastError_ = code; }
+  void SetLastError(int code) { FLastError = code; }
   // Why the last TLS handshake failed: the host and which certificate check refused the
   // server, or what broke the handshake. Empty when it succeeded or none ran.
-  const std::string& TlsFailureText() const { return tlsFailure_; }
+  const std::string& TlsFailureText() const { return FTlsFailure; }
 
   // Sends all bytes.
   bool SendBuffer(const void* data, std::size_t size);
@@ -146,7 +146,7 @@ class TTcpSocket {
  private:
   bool Fill();
   std::size_t RawRecv(std::uint8_t* dest, std::size_t max);
-  void Fail(int code) { lastError_ = code; }
+  void Fail(int code) { FLastError = code; }
 
   // The system's side, one file per platform.
   static void RequireSocketLibrary();
@@ -160,14 +160,14 @@ class TTcpSocket {
   // True when the socket shows data or a close right now.
   bool SysReadable();
 
-  TSocketOwner sock_;
-  int lastError_ = 0;
-  std::string tlsFailure_;
-  std::unique_ptr<TTlsSession> tls_;
-  std::vector<std::uint8_t> buf_;
-  std::size_t bufStart_ = 0, bufEnd_ = 0;
+  TSocketOwner FSock;
+  int FLastError = 0;
+  std::string FTlsFailure;
+  std::unique_ptr<TTlsSession> FTls;
+  std::vector<std::uint8_t> FBuf;
+  std::size_t FBufStart = 0, FBufEnd = 0;
   // The partner character to drop from the next packet, or 0.
-  std::uint8_t dropPartner_ = 0;
+  std::uint8_t FDropPartner = 0;
 };
 
 // The base of network clients: where to connect and how long to wait.

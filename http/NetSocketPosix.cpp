@@ -45,22 +45,22 @@ int WaitOn(TSocketId id, TSocketWait what, std::int32_t timeoutMs) {
 }  // namespace
 
 void TSocketOwner::Close() {
-  if (id_ != kNoSocket) ::close(Fd(id_));
-  id_ = kNoSocket;
+  if (FId != kNoSocket) ::close(Fd(FId));
+  FId = kNoSocket;
 }
 
 // The socket calls are part of the C library: nothing to start.
 void TTcpSocket::RequireSocketLibrary() {}
 
 bool TTcpSocket::WaitFor(TSocketWait what) {
-  int err = WaitOn(sock_.Get(), what, Timeout);
+  int err = WaitOn(FSock.Get(), what, Timeout);
   if (err) Fail(err);
   return err == 0;
 }
 
 bool TTcpSocket::Connect(const std::string& host, const std::string& port, const std::string& bindIP) {
   CloseSocket();
-  lastError_ = 0;
+  FLastError = 0;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -105,9 +105,9 @@ bool TTcpSocket::Connect(const std::string& host, const std::string& port, const
         continue;
       }
     }
-    sock_ = std::move(s);
-    buf_.resize(static_cast<std::size_t>(SizeRecvBuffer > 0 ? SizeRecvBuffer : 65536));
-    lastError_ = 0;
+    FSock = std::move(s);
+    FBuf.resize(static_cast<std::size_t>(SizeRecvBuffer > 0 ? SizeRecvBuffer : 65536));
+    FLastError = 0;
     return true;
   }
   Fail(err);
@@ -116,7 +116,7 @@ bool TTcpSocket::Connect(const std::string& host, const std::string& port, const
 
 std::ptrdiff_t TTcpSocket::SysSend(const std::uint8_t* data, std::size_t size) {
   for (;;) {
-    ssize_t n = ::send(Fd(sock_.Get()), data, size, MSG_NOSIGNAL);
+    ssize_t n = ::send(Fd(FSock.Get()), data, size, MSG_NOSIGNAL);
     if (n >= 0) return n;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     if (errno != EINTR) {
@@ -128,7 +128,7 @@ std::ptrdiff_t TTcpSocket::SysSend(const std::uint8_t* data, std::size_t size) {
 
 std::ptrdiff_t TTcpSocket::SysRecv(std::uint8_t* dest, std::size_t max) {
   for (;;) {
-    ssize_t n = ::recv(Fd(sock_.Get()), dest, max, 0);
+    ssize_t n = ::recv(Fd(FSock.Get()), dest, max, 0);
     if (n > 0) return n;
     if (n == 0) {
       Fail(WSAECONNRESET);
@@ -143,6 +143,6 @@ std::ptrdiff_t TTcpSocket::SysRecv(std::uint8_t* dest, std::size_t max) {
 }
 
 bool TTcpSocket::SysReadable() {
-  pollfd p{Fd(sock_.Get()), POLLIN, 0};
+  pollfd p{Fd(FSock.Get()), POLLIN, 0};
   return ::poll(&p, 1, 0) != 0;
 }

@@ -161,7 +161,7 @@ struct TTlsSession::Impl {
   }
 };
 
-TTlsSession::TTlsSession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+TTlsSession::TTlsSession(std::unique_ptr<Impl> impl) : FImpl(std::move(impl)) {}
 TTlsSession::~TTlsSession() = default;
 
 std::unique_ptr<TTlsSession> TTlsSession::Handshake(TSocketId socket, const std::string& host, const std::string& caFile,
@@ -233,34 +233,34 @@ std::unique_ptr<TTlsSession> TTlsSession::Handshake(TSocketId socket, const std:
 
 TTlsSession::TIoState TTlsSession::Read(void* dest, std::size_t max, std::size_t& done) {
   done = 0;
-  impl_->api->ERR_clear_error();
+  FImpl->api->ERR_clear_error();
   int r = RunSslCall(
-      [&] { return impl_->api->SSL_read(impl_->ssl, dest, static_cast<int>(std::min<std::size_t>(max, INT_MAX))); });
+      [&] { return FImpl->api->SSL_read(FImpl->ssl, dest, static_cast<int>(std::min<std::size_t>(max, INT_MAX))); });
   if (r > 0) {
     done = static_cast<std::size_t>(r);
     return ioOk;
   }
-  return impl_->State(r);
+  return FImpl->State(r);
 }
 
 TTlsSession::TIoState TTlsSession::Write(const void* data, std::size_t size, std::size_t& done) {
   done = 0;
-  impl_->api->ERR_clear_error();
+  FImpl->api->ERR_clear_error();
   int r = RunSslCall(
-      [&] { return impl_->api->SSL_write(impl_->ssl, data, static_cast<int>(std::min<std::size_t>(size, INT_MAX))); });
+      [&] { return FImpl->api->SSL_write(FImpl->ssl, data, static_cast<int>(std::min<std::size_t>(size, INT_MAX))); });
   if (r > 0) {
     done = static_cast<std::size_t>(r);
     return ioOk;
   }
-  return impl_->State(r);
+  return FImpl->State(r);
 }
 
 std::size_t TTlsSession::Pending() const {
-  int n = impl_->api->SSL_pending(impl_->ssl);
+  int n = FImpl->api->SSL_pending(FImpl->ssl);
   return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 void TTlsSession::Shutdown() {
-  impl_->api->ERR_clear_error();
-  RunSslCall([&] { return impl_->api->SSL_shutdown(impl_->ssl); });
+  FImpl->api->ERR_clear_error();
+  RunSslCall([&] { return FImpl->api->SSL_shutdown(FImpl->ssl); });
 }

@@ -51,5 +51,5 @@ class TTlsSession {
  private:
   struct Impl;
   explicit TTlsSession(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Impl> FImpl;
 };

@@ -23,30 +23,30 @@ namespace {
 class TSigPipeGuard {
  public:
   TSigPipeGuard() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
+    sigemptyset(&FPipe);
+    sigaddset(&FPipe, SIGPIPE);
     sigset_t pending;
     sigpending(&pending);
-    pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    FPendingBefore = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &FPipe, &FOld);
   }
   ~TSigPipeGuard() {
-    if (!pendingBefore_) {
+    if (!FPendingBefore) {
       sigset_t pending;
       sigpending(&pending);
       if (sigismember(&pending, SIGPIPE) == 1) {
         timespec zero{0, 0};
-        sigtimedwait(&pipe_, nullptr, &zero);
+        sigtimedwait(&FPipe, nullptr, &zero);
       }
     }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
   }
   TSigPipeGuard(const TSigPipeGuard&) = delete;
   TSigPipeGuard& operator=(const TSigPipeGuard&) = delete;
 
  private:
-  sigset_t pipe_, old_;
-  bool pendingBefore_ = false;
+  sigset_t FPipe, FOld;
+  bool FPendingBefore = false;
 };
 
 }  // namespace

@@ -74,7 +74,7 @@ class TCredentials {
  public:
   TCredentials() = default;
   ~TCredentials() {
-    if (valid_) ::FreeCredentialsHandle(&handle_);
+    if (FValid) ::FreeCredentialsHandle(&FHandle);
   }
   TCredentials(const TCredentials&) = delete;
   TCredentials& operator=(const TCredentials&) = delete;
@@ -93,17 +93,17 @@ class TCredentials {
     legacy.dwFlags = flags;
     return Acquire(&legacy);
   }
-  CredHandle* Get() { return &handle_; }
+  CredHandle* Get() { return &FHandle; }
 
  private:
   SECURITY_STATUS Acquire(void* authData) {
     SECURITY_STATUS st = ::AcquireCredentialsHandleW(nullptr, const_cast<wchar_t*>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND,
-                                                     nullptr, authData, nullptr, nullptr, &handle_, nullptr);
-    valid_ = st == SEC_E_OK;
+                                                     nullptr, authData, nullptr, nullptr, &FHandle, nullptr);
+    FValid = st == SEC_E_OK;
     return st;
   }
-  CredHandle handle_{};
-  bool valid_ = false;
+  CredHandle FHandle{};
+  bool FValid = false;
 };
 
 SecBuffer* FindBuffer(SecBuffer* buffers, int count, unsigned long type) {
@@ -316,7 +316,7 @@ struct TTlsSession::Impl {
   }
 };
 
-TTlsSession::TTlsSession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+TTlsSession::TTlsSession(std::unique_ptr<Impl> impl) : FImpl(std::move(impl)) {}
 
 TTlsSession::~TTlsSession() = default;
 
@@ -390,7 +390,7 @@ std::unique_ptr<TTlsSession> TTlsSession::Handshake(TSocketId socket, const std:
 
 TTlsSession::TIoState TTlsSession::Read(void* dest, std::size_t max, std::size_t& done) {
   done = 0;
-  Impl& s = *impl_;
+  Impl& s = *FImpl;
   for (;;) {
     if (s.plainPos < s.plain.size()) {
       done = std::min(max, s.plain.size() - s.plainPos);
@@ -443,7 +443,7 @@ TTlsSession::TIoState TTlsSession::Read(void* dest, std::size_t max, std::size_t
 
 TTlsSession::TIoState TTlsSession::Write(const void* data, std::size_t size, std::size_t& done) {
   done = 0;
-  Impl& s = *impl_;
+  Impl& s = *FImpl;
   if (s.outPos == s.out.size()) {
     // A new record; after a wait for room the caller offers the same bytes again and the
     // record already made is sent on.
@@ -481,10 +481,10 @@ TTlsSession::TIoState TTlsSession::Write(const void* data, std::size_t size, std
   return ioOk;
 }
 
-std::size_t TTlsSession::Pending() const { return impl_->plain.size() - impl_->plainPos + impl_->inLen; }
+std::size_t TTlsSession::Pending() const { return FImpl->plain.size() - FImpl->plainPos + FImpl->inLen; }
 
 void TTlsSession::Shutdown() {
-  Impl& s = *impl_;
+  Impl& s = *FImpl;
   // Half a record on the wire cannot be followed by an alert.
   if (s.outPos != s.out.size()) return;
   DWORD type = SCHANNEL_SHUTDOWN;

@@ -15,22 +15,22 @@ static_assert(INVALID_SOCKET == kNoSocket, "TSocketId holds a SOCKET");
 
 TWinsockStart::TWinsockStart(std::uint16_t version) {
   WSADATA data{};
-  error_ = ::WSAStartup(version, &data);
-  if (error_ != 0) return;
+  FError = ::WSAStartup(version, &data);
+  if (FError != 0) return;
   if (data.wVersion != version) {
     ::WSACleanup();
-    error_ = WSAVERNOTSUPPORTED;
+    FError = WSAVERNOTSUPPORTED;
     return;
   }
-  started_ = true;
+  FStarted = true;
 }
 
 TWinsockStart::~TWinsockStart() {
-  if (started_) ::WSACleanup();
+  if (FStarted) ::WSACleanup();
 }
 
 void TWinsockStart::Require() const {
-  if (!started_) throw Exception(u"Error loading Socket interface (ws2_32.dll)!");
+  if (!FStarted) throw Exception(u"Error loading Socket interface (ws2_32.dll)!");
 }
 
 namespace {
@@ -68,21 +68,21 @@ int Clamp(std::size_t n) { return static_cast<int>(n < INT_MAX ? n : INT_MAX); }
 }  // namespace
 
 void TSocketOwner::Close() {
-  if (id_ != kNoSocket) ::closesocket(Sock(id_));
-  id_ = kNoSocket;
+  if (FId != kNoSocket) ::closesocket(Sock(FId));
+  FId = kNoSocket;
 }
 
 void TTcpSocket::RequireSocketLibrary() { Winsock().Require(); }
 
 bool TTcpSocket::WaitFor(TSocketWait what) {
-  int err = WaitOn(sock_.Get(), what, Timeout);
+  int err = WaitOn(FSock.Get(), what, Timeout);
   if (err) Fail(err);
   return err == 0;
 }
 
 bool TTcpSocket::Connect(const std::string& host, const std::string& port, const std::string& bindIP) {
   CloseSocket();
-  lastError_ = 0;
+  FLastError = 0;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -128,9 +128,9 @@ bool TTcpSocket::Connect(const std::string& host, const std::string& port, const
         continue;
       }
     }
-    sock_ = std::move(s);
-    buf_.resize(static_cast<std::size_t>(SizeRecvBuffer > 0 ? SizeRecvBuffer : 65536));
-    lastError_ = 0;
+    FSock = std::move(s);
+    FBuf.resize(static_cast<std::size_t>(SizeRecvBuffer > 0 ? SizeRecvBuffer : 65536));
+    FLastError = 0;
     return true;
   }
   Fail(err);
@@ -138,7 +138,7 @@ bool TTcpSocket::Connect(const std::string& host, const std::string& port, const
 }
 
 std::ptrdiff_t TTcpSocket::SysSend(const std::uint8_t* data, std::size_t size) {
-  int n = ::send(Sock(sock_.Get()), reinterpret_cast<const char*>(data), Clamp(size), 0);
+  int n = ::send(Sock(FSock.Get()), reinterpret_cast<const char*>(data), Clamp(size), 0);
   if (n >= 0) return n;
   int e = ::WSAGetLastError();
   if (e == WSAEWOULDBLOCK) return 0;
@@ -147,7 +147,7 @@ std::ptrdiff_t TTcpSocket::SysSend(const std::uint8_t* data, std::size_t size) {
 }
 
 std::ptrdiff_t TTcpSocket::SysRecv(std::uint8_t* dest, std::size_t max) {
-  int n = ::recv(Sock(sock_.Get()), reinterpret_cast<char*>(dest), Clamp(max), 0);
+  int n = ::recv(Sock(FSock.Get()), reinterpret_cast<char*>(dest), Clamp(max), 0);
   if (n > 0) return n;
   if (n == 0) {
     Fail(WSAECONNRESET);
@@ -162,7 +162,7 @@ std::ptrdiff_t TTcpSocket::SysRecv(std::uint8_t* dest, std::size_t max) {
 bool TTcpSocket::SysReadable() {
   fd_set readable;
   FD_ZERO(&readable);
-  FD_SET(Sock(sock_.Get()), &readable);
+  FD_SET(Sock(FSock.Get()), &readable);
   timeval zero{0, 0};
   return ::select(0, &readable, nullptr, nullptr, &zero) != 0;
 }

@@ -15,13 +15,13 @@ class TWinsockStart {
   TWinsockStart(const TWinsockStart&) = delete;
   TWinsockStart& operator=(const TWinsockStart&) = delete;
 
-  bool Started() const { return started_; }
+  bool Started() const { return FStarted; }
   // The error of a failed start, 0 after a successful one.
-  int Error() const { return error_; }
+  int Error() const { return FError; }
   // Throws Exception("Error loading Socket interface (ws2_32.dll)!") unless started.
   void Require() const;
 
  private:
-  bool started_ = false;
-  int error_ = 0;
+  bool FStarted = false;
+  int FError = 0;
 };

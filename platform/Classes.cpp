@@ -66,33 +66,33 @@ void RaiseFileOpenError(bool create, UStringView name, std::uint32_t winError) {
 // ---- memory stream ----
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
-  if (pos_ >= data_.size()) return 0;
-  std::size_t n = std::min(count, data_.size() - pos_);
-  std::memcpy(buffer, data_.data() + pos_, n);
-  pos_ += n;
+  if (FPos >= FData.size()) return 0;
+  std::size_t n = std::min(count, FData.size() - FPos);
+  std::memcpy(buffer, FData.data() + FPos, n);
+  FPos += n;
   return n;
 }
 
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
   if (count == 0) return 0;
-  if (pos_ + count > data_.size()) {
+  if (FPos + count > FData.size()) {
     // Growth leaves new bytes unset; a gap left by seeking past the end reads as zeros.
-    const std::size_t old = data_.size();
-    data_.resize(pos_ + count);
-    if (pos_ > old) std::memset(data_.data() + old, 0, pos_ - old);
+    const std::size_t old = FData.size();
+    FData.resize(FPos + count);
+    if (FPos > old) std::memset(FData.data() + old, 0, FPos - old);
   }
-  std::memcpy(data_.data() + pos_, buffer, count);
-  pos_ += count;
+  std::memcpy(FData.data() + FPos, buffer, count);
+  FPos += count;
   return count;
 }
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
-                      : origin == TSeekOrigin::soCurrent ? static_cast<std::int64_t>(pos_)
-                                                         : static_cast<std::int64_t>(data_.size());
+                      : origin == TSeekOrigin::soCurrent ? static_cast<std::int64_t>(FPos)
+                                                         : static_cast<std::int64_t>(FData.size());
   std::int64_t p = base + offset;
   if (p < 0) p = 0;
-  pos_ = static_cast<std::size_t>(p);
+  FPos = static_cast<std::size_t>(p);
   return p;
 }
 
@@ -101,8 +101,8 @@ void TMemoryStream::LoadFromFile(UStringView fileName, std::uint32_t mode) {
   std::int64_t size = f.Size();
   TByteBuffer data(static_cast<std::size_t>(size));
   f.ReadBuffer(data.data(), data.size());
-  data_ = std::move(data);
-  pos_ = 0;
+  FData = std::move(data);
+  FPos = 0;
 }
 
-void TMemoryStream::SaveToStream(TStream& dest) const { dest.WriteBuffer(data_.data(), data_.size()); }
+void TMemoryStream::SaveToStream(TStream& dest) const { dest.WriteBuffer(FData.data(), FData.size()); }

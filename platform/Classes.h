@@ -65,14 +65,14 @@ class TFileStream : public TStream {
   // the cause.
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
-  const UString& FileName() const { return fileName_; }
+  const UString& FileName() const { return FFileName; }
   // Cuts or extends the file at the current position's size.
   void SetSize(std::int64_t size);
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
-  UString fileName_;
+  std::unique_ptr<Impl> FImpl;
+  UString FFileName;
 };
 
 class TMemoryStream : public TStream {
@@ -81,25 +81,25 @@ class TMemoryStream : public TStream {
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
-  std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
+  std::int64_t Size() override { return static_cast<std::int64_t>(FData.size()); }
 
   void Clear() {
-    data_.clear();
-    pos_ = 0;
+    FData.clear();
+    FPos = 0;
   }
   // Cuts the bytes at size, or extends them with bytes left unset.
   void SetSize(std::size_t size) {
-    data_.resize(size);
-    if (pos_ > size) pos_ = size;
+    FData.resize(size);
+    if (FPos > size) FPos = size;
   }
   // Fills the stream from a file, replacing what it held; the position becomes 0.
   void LoadFromFile(UStringView fileName, std::uint32_t mode = fmOpenRead | fmShareDenyWrite);
   void SaveToStream(TStream& dest) const;
   // The bytes held. Growing them (resize) leaves the new bytes unset, as SetSize does.
-  const TByteBuffer& Bytes() const { return data_; }
-  TByteBuffer& Bytes() { return data_; }
+  const TByteBuffer& Bytes() const { return FData; }
+  TByteBuffer& Bytes() { return FData; }
 
  private:
-  TByteBuffer data_;
-  std::size_t pos_ = 0;
+  TByteBuffer FData;
+  std::size_t FPos = 0;
 };

@@ -127,11 +127,11 @@ class ComPtr {
   ComPtr() = default;
   ComPtr(std::nullptr_t) {}
   // Takes a new reference to p.
-  explicit ComPtr(T* p) : p_(p) {
-    if (p_) p_->AddRef();
+  explicit ComPtr(T* p) : FPtr(p) {
+    if (FPtr) FPtr->AddRef();
   }
-  ComPtr(const ComPtr& o) : ComPtr(o.p_) {}
-  ComPtr(ComPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  ComPtr(const ComPtr& o) : ComPtr(o.FPtr) {}
+  ComPtr(ComPtr&& o) noexcept : FPtr(std::exchange(o.FPtr, nullptr)) {}
   ~ComPtr() { Reset(); }
 
   ComPtr& operator=(const ComPtr& o) {
@@ -150,46 +150,46 @@ class ComPtr {
   // Takes over a reference the caller already owns.
   static ComPtr Attach(T* p) {
     ComPtr r;
-    r.p_ = p;
+    r.FPtr = p;
     return r;
   }
   // Gives up the reference without releasing it. The caller owns it.
-  T* Detach() { return std::exchange(p_, nullptr); }
+  T* Detach() { return std::exchange(FPtr, nullptr); }
 
   void Reset() {
-    if (T* p = std::exchange(p_, nullptr)) p->Release();
+    if (T* p = std::exchange(FPtr, nullptr)) p->Release();
   }
-  void Swap(ComPtr& o) noexcept { std::swap(p_, o.p_); }
+  void Swap(ComPtr& o) noexcept { std::swap(FPtr, o.FPtr); }
 
   // Releases what is held and gives the address for an out parameter.
   T** Put() {
     Reset();
-    return &p_;
+    return &FPtr;
   }
   void** PutVoid() { return reinterpret_cast<void**>(Put()); }
 
-  T* Get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
+  T* Get() const { return FPtr; }
+  T* operator->() const { return FPtr; }
+  explicit operator bool() const { return FPtr != nullptr; }
 
   // Asks the held object for interface U. Empty when the object does not offer it.
   template <class U>
   ComPtr<U> As() const {
     ComPtr<U> r;
-    if (p_) {
-      if (Failed(p_->QueryInterface(IidOf<U>(), r.PutVoid()))) r.Detach();
+    if (FPtr) {
+      if (Failed(FPtr->QueryInterface(IidOf<U>(), r.PutVoid()))) r.Detach();
     }
     return r;
   }
   // Like As, but keeps the HRESULT.
   template <class U>
   HRESULT QueryInto(ComPtr<U>& out) const {
-    if (!p_) return E_POINTER;
-    HRESULT hr = p_->QueryInterface(IidOf<U>(), out.PutVoid());
+    if (!FPtr) return E_POINTER;
+    HRESULT hr = FPtr->QueryInterface(IidOf<U>(), out.PutVoid());
     if (Failed(hr)) out.Detach();
     return hr;
   }
 
  private:
-  T* p_ = nullptr;
+  T* FPtr = nullptr;
 };

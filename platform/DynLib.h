@@ -26,10 +26,10 @@ class TDynLib {
   F Function(const char* name) const {
     return reinterpret_cast<F>(Symbol(name));
   }
-  const std::string& Name() const { return name_; }
+  const std::string& Name() const { return FName; }
 
  private:
-  TDynLib(void* handle, std::string name) : handle_(handle), name_(std::move(name)) {}
-  void* handle_;
-  std::string name_;
+  TDynLib(void* handle, std::string name) : FHandle(handle), FName(std::move(name)) {}
+  void* FHandle;
+  std::string FName;
 };

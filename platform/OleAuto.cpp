@@ -30,36 +30,36 @@ class ErrorInfo final : public ICreateErrorInfo, public IErrorInfo {
     AddRef();
     return S_OK;
   }
-  ComULong ZSTDCALL AddRef() override { return ++refs_; }
+  ComULong ZSTDCALL AddRef() override { return ++FRefs; }
   ComULong ZSTDCALL Release() override {
-    std::int32_t n = --refs_;
+    std::int32_t n = --FRefs;
     if (n == 0) delete this;
     return n;
   }
 
   HRESULT ZSTDCALL SetGUID(REFGUID guid) override {
-    guid_ = guid;
+    FGuid = guid;
     return S_OK;
   }
-  HRESULT ZSTDCALL SetSource(LPCOLESTR s) override { return Assign(source_, s); }
-  HRESULT ZSTDCALL SetDescription(LPCOLESTR s) override { return Assign(description_, s); }
-  HRESULT ZSTDCALL SetHelpFile(LPCOLESTR s) override { return Assign(helpFile_, s); }
+  HRESULT ZSTDCALL SetSource(LPCOLESTR s) override { return Assign(FSource, s); }
+  HRESULT ZSTDCALL SetDescription(LPCOLESTR s) override { return Assign(FDescription, s); }
+  HRESULT ZSTDCALL SetHelpFile(LPCOLESTR s) override { return Assign(FHelpFile, s); }
   HRESULT ZSTDCALL SetHelpContext(OleDWord c) override {
-    helpContext_ = c;
+    FHelpContext = c;
     return S_OK;
   }
 
   HRESULT ZSTDCALL GetGUID(GUID* g) override {
     if (!g) return E_POINTER;
-    *g = guid_;
+    *g = FGuid;
     return S_OK;
   }
-  HRESULT ZSTDCALL GetSource(BSTR* s) override { return Copy(source_, s); }
-  HRESULT ZSTDCALL GetDescription(BSTR* s) override { return Copy(description_, s); }
-  HRESULT ZSTDCALL GetHelpFile(BSTR* s) override { return Copy(helpFile_, s); }
+  HRESULT ZSTDCALL GetSource(BSTR* s) override { return Copy(FSource, s); }
+  HRESULT ZSTDCALL GetDescription(BSTR* s) override { return Copy(FDescription, s); }
+  HRESULT ZSTDCALL GetHelpFile(BSTR* s) override { return Copy(FHelpFile, s); }
   HRESULT ZSTDCALL GetHelpContext(OleDWord* c) override {
     if (!c) return E_POINTER;
-    *c = helpContext_;
+    *c = FHelpContext;
     return S_OK;
   }
 
@@ -81,10 +81,10 @@ class ErrorInfo final : public ICreateErrorInfo, public IErrorInfo {
     return *out ? S_OK : E_OUTOFMEMORY;
   }
 
-  std::atomic<std::int32_t> refs_{0};
-  GUID guid_{};
-  std::u16string source_, description_, helpFile_;
-  std::uint32_t helpContext_ = 0;
+  std::atomic<std::int32_t> FRefs{0};
+  GUID FGuid{};
+  std::u16string FSource, FDescription, FHelpFile;
+  std::uint32_t FHelpContext = 0;
 };
 
 // The thread's error information; released when the thread ends.

@@ -37,11 +37,11 @@ class BStr {
   explicit BStr(std::u16string_view text);  // defined below AllocBSTR
   BStr(const BStr&) = delete;
   BStr& operator=(const BStr&) = delete;
-  BStr(BStr&& o) noexcept : s_(std::exchange(o.s_, nullptr)) {}
+  BStr(BStr&& o) noexcept : FStr(std::exchange(o.FStr, nullptr)) {}
   BStr& operator=(BStr&& o) noexcept {
     if (this != &o) {
       Reset();
-      s_ = std::exchange(o.s_, nullptr);
+      FStr = std::exchange(o.FStr, nullptr);
     }
     return *this;
   }
@@ -50,33 +50,33 @@ class BStr {
   // Takes over a BSTR the caller owns.
   static BStr Attach(BSTR s) {
     BStr r;
-    r.s_ = s;
+    r.FStr = s;
     return r;
   }
   // Gives up the BSTR; the caller owns it.
-  BSTR Detach() { return std::exchange(s_, nullptr); }
+  BSTR Detach() { return std::exchange(FStr, nullptr); }
   void Reset() {
-    SysFreeString(s_);
-    s_ = nullptr;
+    SysFreeString(FStr);
+    FStr = nullptr;
   }
   // Frees what is held and gives the address for an out parameter.
   BSTR* Put() {
     Reset();
-    return &s_;
+    return &FStr;
   }
   // The address of the held string for an in/out parameter.
-  BSTR* InOut() { return &s_; }
+  BSTR* InOut() { return &FStr; }
 
-  BSTR Get() const { return s_; }
-  std::uint32_t Length() const { return SysStringLen(s_); }
+  BSTR Get() const { return FStr; }
+  std::uint32_t Length() const { return SysStringLen(FStr); }
   // The text without a copy, valid while the string is held; empty for null.
   std::u16string_view View() const {
-    return s_ ? std::u16string_view(OleChars(s_), SysStringLen(s_)) : std::u16string_view();
+    return FStr ? std::u16string_view(OleChars(FStr), SysStringLen(FStr)) : std::u16string_view();
   }
-  std::u16string Text() const { return s_ ? std::u16string(OleChars(s_), SysStringLen(s_)) : std::u16string(); }
+  std::u16string Text() const { return FStr ? std::u16string(OleChars(FStr), SysStringLen(FStr)) : std::u16string(); }
 
  private:
-  BSTR s_ = nullptr;
+  BSTR FStr = nullptr;
 };
 
 // Allocates a BSTR holding text; the caller owns it. Throws std::bad_alloc when the
@@ -87,7 +87,7 @@ inline BSTR AllocBSTR(std::u16string_view text) {
   if (!s) throw std::bad_alloc();
   return s;
 }
-inline BStr::BStr(std::u16string_view text) : s_(AllocBSTR(text)) {}
+inline BStr::BStr(std::u16string_view text) : FStr(AllocBSTR(text)) {}
 // The text of a BSTR; empty for null.
 inline std::u16string BSTRText(BSTR s) {
   return s ? std::u16string(OleChars(s), SysStringLen(s)) : std::u16string();

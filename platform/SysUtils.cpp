@@ -6,11 +6,11 @@
 
 const char* Exception::what() const noexcept {
   try {
-    what_ = UStringToUtf8(Message);
+    FWhat = UStringToUtf8(Message);
   } catch (...) {
     return "exception";
   }
-  return what_.c_str();
+  return FWhat.c_str();
 }
 
 EOleSysError::EOleSysError(UString message, HRESULT code, std::int32_t helpContext)

@@ -40,7 +40,7 @@ class Exception : public TObject, public std::exception {
   std::int32_t HelpContext = 0;
 
  private:
-  mutable std::string what_;
+  mutable std::string FWhat;
 };
 
 #define Z_EXCEPTION_BODY(Name)                                                          \
@@ -136,22 +136,22 @@ Z_DECLARE_EXCEPTION(ESafecallException, Exception)
 // One argument of Format: a whole number or a text.
 class FormatArg {
  public:
-  FormatArg(int v) : v_(std::int64_t(v)) {}
-  FormatArg(long v) : v_(std::int64_t(v)) {}
-  FormatArg(long long v) : v_(std::int64_t(v)) {}
-  FormatArg(unsigned v) : v_(std::int64_t(v)) {}
-  FormatArg(unsigned long v) : v_(std::int64_t(v)) {}
-  FormatArg(unsigned long long v) : v_(std::int64_t(v)) {}
-  FormatArg(const char16_t* s) : v_(UString(s)) {}
-  FormatArg(UStringView s) : v_(UString(s)) {}
-  FormatArg(const UString& s) : v_(s) {}
+  FormatArg(int v) : FValue(std::int64_t(v)) {}
+  FormatArg(long v) : FValue(std::int64_t(v)) {}
+  FormatArg(long long v) : FValue(std::int64_t(v)) {}
+  FormatArg(unsigned v) : FValue(std::int64_t(v)) {}
+  FormatArg(unsigned long v) : FValue(std::int64_t(v)) {}
+  FormatArg(unsigned long long v) : FValue(std::int64_t(v)) {}
+  FormatArg(const char16_t* s) : FValue(UString(s)) {}
+  FormatArg(UStringView s) : FValue(UString(s)) {}
+  FormatArg(const UString& s) : FValue(s) {}
 
-  bool IsText() const { return std::holds_alternative<UString>(v_); }
-  std::int64_t Number() const { return std::get<std::int64_t>(v_); }
-  const UString& Text() const { return std::get<UString>(v_); }
+  bool IsText() const { return std::holds_alternative<UString>(FValue); }
+  std::int64_t Number() const { return std::get<std::int64_t>(FValue); }
+  const UString& Text() const { return std::get<UString>(FValue); }
 
  private:
-  std::variant<std::int64_t, UString> v_;
+  std::variant<std::int64_t, UString> FValue;
 };
 
 // Formats by the run-time's rules: %s text, %d signed decimal, %u unsigned decimal, %x

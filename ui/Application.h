@@ -2,13 +2,13 @@
 // of the module: the host's application window once the plug-in has set it.
 #pragma once
 
-#include "PluginAPI/PluginAPI.h"
+#include "platform/Handle.h"
 #include "platform/SysUtils.h"
 
 class TApplication {
  public:
-  THandle Handle() const { return handle_; }
-  void SetHandle(THandle handle) { handle_ = handle; }
+  THandle Handle() const { return FHandle; }
+  void SetHandle(THandle handle) { FHandle = handle; }
 
   // Lets the user interface handle the messages that are waiting, then returns. An error
   // that escapes one is shown in the error box.
@@ -19,7 +19,7 @@ class TApplication {
   void ShowException(const Exception& e);
 
  private:
-  THandle handle_ = 0;
+  THandle FHandle = 0;
 };
 
 // This module's application object.

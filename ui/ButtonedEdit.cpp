@@ -1,8 +1,8 @@
 #include "ui/ButtonedEdit.h"
 
 void TButtonedEdit::SetText(UStringView text) {
-  if (text == text_) return;
-  text_ = UString(text);
+  if (text == FText) return;
+  FText = UString(text);
   Changed();
   if (OnChange) OnChange(this);
 }
@@ -15,13 +15,13 @@ bool TButtonedEdit::UserReplaceText(UStringView text) {
 
 bool TButtonedEdit::UserType(UStringView text) {
   if (!Editable()) return false;
-  SetText(text_ + UString(text));
+  SetText(FText + UString(text));
   return true;
 }
 
 bool TButtonedEdit::UserBackspace() {
-  if (!Editable() || text_.empty()) return false;
-  SetText(UStringView(text_).substr(0, text_.size() - 1));
+  if (!Editable() || FText.empty()) return false;
+  SetText(UStringView(FText).substr(0, FText.size() - 1));
   return true;
 }
 
@@ -34,7 +34,7 @@ bool TButtonedEdit::UserCut() {
 }
 
 bool TButtonedEdit::ClickButton() {
-  if (!Enabled() || !buttonVisible_) return false;
+  if (!Enabled() || !FButtonVisible) return false;
   if (OnButtonClick) OnButtonClick(this);
   return true;
 }

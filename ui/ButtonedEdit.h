@@ -8,7 +8,7 @@ class TButtonedEdit : public TControl {
   using TControl::TControl;
   UString ClassName() const override { return u"TButtonedEdit"; }
 
-  const UString& Text() const { return text_; }
+  const UString& Text() const { return FText; }
   // Sets the text from code; raises OnChange when it actually changes.
   void SetText(UStringView text);
 
@@ -16,9 +16,9 @@ class TButtonedEdit : public TControl {
   // False refuses every edit by a person: typed characters, Delete, Backspace, paste
   // and cut. Code can still set the text.
   bool TypingAllowed = true;
-  bool ButtonVisible() const { return buttonVisible_; }
+  bool ButtonVisible() const { return FButtonVisible; }
   void SetButtonVisible(bool visible) {
-    buttonVisible_ = visible;
+    FButtonVisible = visible;
     Changed();
   }
 
@@ -36,6 +36,6 @@ class TButtonedEdit : public TControl {
 
  private:
   bool Editable() const { return Enabled() && !ReadOnly && TypingAllowed; }
-  UString text_;
-  bool buttonVisible_ = false;
+  UString FText;
+  bool FButtonVisible = false;
 };

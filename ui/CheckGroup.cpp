@@ -1,13 +1,13 @@
 #include "ui/CheckGroup.h"
 
 void TCheckGroup::SetItems(std::vector<UString> captions) {
-  items_.clear();
-  for (auto& c : captions) items_.push_back({std::move(c)});
+  FItems.clear();
+  for (auto& c : captions) FItems.push_back({std::move(c)});
   Changed();
 }
 
 void TCheckGroup::SetChecked(int index, bool checked) {
-  Item& item = items_.at(std::size_t(index));
+  Item& item = FItems.at(std::size_t(index));
   if (item.checked == checked) return;
   item.checked = checked;
   Changed();
@@ -15,7 +15,7 @@ void TCheckGroup::SetChecked(int index, bool checked) {
 }
 
 void TCheckGroup::SetItemEnabled(int index, bool enabled) {
-  items_.at(std::size_t(index)).enabled = enabled;
+  FItems.at(std::size_t(index)).enabled = enabled;
   Changed();
 }
 

@@ -16,35 +16,35 @@ using TChangeListener = std::function<void()>;
 
 class TControl : public TObject {
  public:
-  explicit TControl(UString name) : name_(std::move(name)) {}
+  explicit TControl(UString name) : FName(std::move(name)) {}
   UString ClassName() const override { return u"TControl"; }
 
-  const UString& Name() const { return name_; }
-  bool Enabled() const { return enabled_; }
+  const UString& Name() const { return FName; }
+  bool Enabled() const { return FEnabled; }
   void SetEnabled(bool enabled) {
-    enabled_ = enabled;
+    FEnabled = enabled;
     Changed();
   }
-  bool Visible() const { return visible_; }
+  bool Visible() const { return FVisible; }
   void SetVisible(bool visible) {
-    visible_ = visible;
+    FVisible = visible;
     Changed();
   }
   // Adds a hook called after every change of the control's state: a view's, or an
   // automation watcher's. Hooks stay for the control's life.
-  void AddChangeListener(TChangeListener listener) { listeners_.push_back(std::move(listener)); }
+  void AddChangeListener(TChangeListener listener) { FListeners.push_back(std::move(listener)); }
   void SetChangeListener(TChangeListener listener) { AddChangeListener(std::move(listener)); }
 
  protected:
   void Changed() {
-    for (const auto& l : listeners_) l();
+    for (const auto& l : FListeners) l();
   }
 
  private:
-  UString name_;
-  bool enabled_ = true;
-  bool visible_ = true;
-  std::vector<TChangeListener> listeners_;
+  UString FName;
+  bool FEnabled = true;
+  bool FVisible = true;
+  std::vector<TChangeListener> FListeners;
 };
 
 // A push button. A disabled button ignores clicks.
@@ -72,15 +72,15 @@ class TStatusPane : public TControl {
  public:
   using TControl::TControl;
   UString ClassName() const override { return u"TStatusPane"; }
-  const UString& Text() const { return text_; }
+  const UString& Text() const { return FText; }
   void SetText(UString text) {
-    text_ = std::move(text);
+    FText = std::move(text);
     Changed();
   }
   int Width = 0;
 
  private:
-  UString text_;
+  UString FText;
 };
 
 // A progress bar showing a whole-number percentage.
@@ -88,10 +88,10 @@ class TProgressPane : public TControl {
  public:
   using TControl::TControl;
   UString ClassName() const override { return u"TProgressPane"; }
-  std::uint16_t Percent() const { return percent_; }
+  std::uint16_t Percent() const { return FPercent; }
   void SetPercent(std::uint16_t percent) {
-    if (percent == percent_) return;  // called once per row of a run; views repaint on change only
-    percent_ = percent;
+    if (percent == FPercent) return;  // called once per row of a run; views repaint on change only
+    FPercent = percent;
     Changed();
   }
   // The LED bar's segment count.
@@ -99,5 +99,5 @@ class TProgressPane : public TControl {
   int Width = 0;
 
  private:
-  std::uint16_t percent_ = 0;
+  std::uint16_t FPercent = 0;
 };

@@ -23,15 +23,15 @@ TForm::TForm(UString name) : TControl(std::move(name)) { SetVisible(false); }
 
 // The window took over the icons it was given; they go with it.
 TForm::~TForm() {
-  for (std::uint32_t icon : icons_)
+  for (std::uint32_t icon : FIcons)
     if (icon) ui_runtime::DestroyIcon(icon);
 }
 
 THandle TForm::OwnerHandle() const { return Application().Handle(); }
 
 std::uint32_t TForm::SetIconMessage(TIconKind kind, std::uint32_t icon) {
-  std::uint32_t old = icons_[kind];
-  icons_[kind] = icon;
+  std::uint32_t old = FIcons[kind];
+  FIcons[kind] = icon;
   Changed();
   return old;
 }
@@ -47,8 +47,8 @@ void TForm::Dispatch(const std::function<void()>& handler) {
 }
 
 void TForm::Close() {
-  if (showing_) {
-    closeRequested_ = true;
+  if (FShowing) {
+    FCloseRequested = true;
     return;
   }
   TCloseAction action = TCloseAction::caHide;
@@ -58,11 +58,11 @@ void TForm::Close() {
 int TForm::ShowModal() { return RunModalLoop(); }
 
 int TForm::RunModalLoop() {
-  modalResult_ = mrNone;
-  closeRequested_ = false;
+  FModalResult = mrNone;
+  FCloseRequested = false;
   std::unique_ptr<TFormView> view = CreateView();
   DoShow();
-  showing_ = true;
+  FShowing = true;
   SetVisible(true);
   if (view) view->Show();
   ui_runtime::PushModalTarget(this);
@@ -72,14 +72,14 @@ int TForm::RunModalLoop() {
     ~Hide() {
       ui_runtime::PopModalTarget(f);
       if (view) view->Hide();
-      f->showing_ = false;
+      f->FShowing = false;
       f->SetVisible(false);
     }
   } hide{this, view.get()};
   Dispatch([this] { Activate(); });
   bool gaveUp = false;
-  while (modalResult_ == mrNone) {
-    if (closeRequested_) {
+  while (FModalResult == mrNone) {
+    if (FCloseRequested) {
       TryClose();
       continue;
     }
@@ -92,24 +92,24 @@ int TForm::RunModalLoop() {
     if (gaveUp) {
       // Nothing is queued and the form refused to close: no person is there to act, so
       // the loop ends without closing again.
-      modalResult_ = mrCancel;
+      FModalResult = mrCancel;
       break;
     }
     TryClose();
-    gaveUp = modalResult_ == mrNone;
+    gaveUp = FModalResult == mrNone;
   }
-  return modalResult_;
+  return FModalResult;
 }
 
 void TForm::TryClose() {
-  closeRequested_ = false;
+  FCloseRequested = false;
   TCloseAction action = TCloseAction::caHide;
   bool closed = false;
   Dispatch([&] {
     DoClose(action);
     closed = true;
   });
-  if (closed && action != TCloseAction::caNone) modalResult_ = mrCancel;
+  if (closed && action != TCloseAction::caNone) FModalResult = mrCancel;
 }
 
 }  // namespace Forms
@@ -117,7 +117,7 @@ void TForm::TryClose() {
 namespace Forms {
 
 TControl* TForm::FindControl(UStringView name) const {
-  for (TControl* c : controls_)
+  for (TControl* c : FControls)
     if (c->Name() == name) return c;
   return nullptr;
 }

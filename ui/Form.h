@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "PluginAPI/PluginAPI.h"
+#include "platform/Handle.h"
 #include "ui/Control.h"
 #include "ui/UiRuntime.h"
 
@@ -58,11 +58,11 @@ class TForm : public TControl, public ui_runtime::AutomationTarget {
   // Asks the form to close. Inside the modal loop the request is carried out when control
   // is back in the loop, so a close asked for during long work waits for it to finish.
   void Close();
-  int ModalResult() const { return modalResult_; }
-  bool Showing() const { return showing_; }
+  int ModalResult() const { return FModalResult; }
+  bool Showing() const { return FShowing; }
 
   // The window's icon of the given kind; 0 for the toolkit's own.
-  std::uint32_t Icon(TIconKind kind) const { return icons_[kind]; }
+  std::uint32_t Icon(TIconKind kind) const { return FIcons[kind]; }
   // The window message WM_SETICON: the window takes icon and returns the one it held.
   std::uint32_t SetIconMessage(TIconKind kind, std::uint32_t icon);
 
@@ -72,9 +72,9 @@ class TForm : public TControl, public ui_runtime::AutomationTarget {
 
   // Makes a control reachable by its name, for automation and views. The control must
   // live as long as the form.
-  void RegisterControl(TControl& control) { controls_.push_back(&control); }
+  void RegisterControl(TControl& control) { FControls.push_back(&control); }
   TControl* FindControl(UStringView name) const;
-  const std::vector<TControl*>& Controls() const { return controls_; }
+  const std::vector<TControl*>& Controls() const { return FControls; }
   // Carries out a person's action on one of the registered controls.
   bool Perform(const ui_runtime::Action& action) override;
 
@@ -93,11 +93,11 @@ class TForm : public TControl, public ui_runtime::AutomationTarget {
  private:
   void TryClose();
 
-  int modalResult_ = mrNone;
-  bool showing_ = false;
-  bool closeRequested_ = false;
-  std::vector<TControl*> controls_;
-  std::uint32_t icons_[2] = {0, 0};
+  int FModalResult = mrNone;
+  bool FShowing = false;
+  bool FCloseRequested = false;
+  std::vector<TControl*> FControls;
+  std::uint32_t FIcons[2] = {0, 0};
 };
 
 }  // namespace Forms

@@ -11,19 +11,19 @@ UString IniFilePath(UStringView path, UStringView exePath) {
 }
 
 void TIniFile::SetFileName(UString fileName) {
-  fileName_ = std::move(fileName);
-  source_ = nullptr;
-  loaded_ = false;
+  FFileName = std::move(fileName);
+  FSource = nullptr;
+  FLoaded = false;
 }
 
 void TIniFile::SetFileNameSource(std::function<UString()> source) {
-  source_ = std::move(source);
-  loaded_ = false;
+  FSource = std::move(source);
+  FLoaded = false;
 }
 
 TIniText& TIniFile::Text() {
-  if (loaded_) return text_;
-  UString path = IniFilePath(source_ ? source_() : fileName_, zorvik::GetModuleFileName());
+  if (FLoaded) return FText;
+  UString path = IniFilePath(FSource ? FSource() : FFileName, zorvik::GetModuleFileName());
   TIniText text;
   if (FileExists(path)) {
     TFileStream stream(path, fmOpenRead | fmShareDenyWrite);
@@ -35,10 +35,10 @@ TIniText& TIniFile::Text() {
     stream.ReadBuffer(bytes.data(), bytes.size());
     text = TIniText(std::move(bytes), ExpandFileName(path));
   }
-  path_ = std::move(path);
-  text_ = std::move(text);
-  loaded_ = true;
-  return text_;
+  FPath = std::move(path);
+  FText = std::move(text);
+  FLoaded = true;
+  return FText;
 }
 
 UString TIniFile::ReadString(UStringView section, UStringView key, UStringView def) {
@@ -58,9 +58,9 @@ bool TIniFile::ReadBool(UStringView section, UStringView key, bool def) {
 
 void TIniFile::WriteString(UStringView section, UStringView key, UStringView value) {
   TIniText next = Text();
-  next.Set(section, key, value, ExpandFileName(path_));
-  ReplaceFileContents(path_, next.Bytes());
-  text_ = std::move(next);
+  next.Set(section, key, value, ExpandFileName(FPath));
+  ReplaceFileContents(FPath, next.Bytes());
+  FText = std::move(next);
 }
 
 void TIniFile::WriteBool(UStringView section, UStringView key, bool value) {

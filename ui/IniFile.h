@@ -21,7 +21,7 @@ class TIniFile : public TObject {
   static constexpr std::int64_t MaxFileSize = std::int64_t(16) << 20;
 
   TIniFile() = default;
-  explicit TIniFile(UString fileName) : fileName_(std::move(fileName)) {}
+  explicit TIniFile(UString fileName) : FFileName(std::move(fileName)) {}
   UString ClassName() const override { return u"TIniFile"; }
 
   // Names the settings file. The next access reads it afresh.
@@ -30,7 +30,7 @@ class TIniFile : public TObject {
   // it only later. The next access reads the file afresh.
   void SetFileNameSource(std::function<UString()> source);
   // The settings file in use, after the path rules; empty before the first access.
-  const UString& FileName() const { return path_; }
+  const UString& FileName() const { return FPath; }
 
   // A missing file, section or key gives def. A file that exists but cannot be read raises
   // EFOpenError "Cannot open file "%s". %s"; one larger than MaxFileSize or with an overlong
@@ -54,9 +54,9 @@ class TIniFile : public TObject {
  private:
   TIniText& Text();
 
-  UString fileName_;
-  std::function<UString()> source_;
-  bool loaded_ = false;
-  UString path_;
-  TIniText text_;
+  UString FFileName;
+  std::function<UString()> FSource;
+  bool FLoaded = false;
+  UString FPath;
+  TIniText FText;
 };

@@ -38,33 +38,33 @@ bool FitsUtf8(UStringView s) { return Utf8ToUString(UStringToUtf8(s)) == s; }
 
 }  // namespace
 
-TIniText::TIniText() : eol_("\r\n") {}
+TIniText::TIniText() : FEol("\r\n") {}
 
 TIniText::TIniText(std::string bytes, UStringView fileName) {
   std::string_view body = bytes;
   if (body.starts_with(kUtf8Bom)) {
-    encoding_ = TIniEncoding::ieUtf8;
-    bom_ = kUtf8Bom;
+    FEncoding = TIniEncoding::ieUtf8;
+    FBom = kUtf8Bom;
   } else if (body.starts_with("\xFF\xFE")) {
-    encoding_ = TIniEncoding::ieUtf16LE;
-    bom_ = "\xFF\xFE";
+    FEncoding = TIniEncoding::ieUtf16LE;
+    FBom = "\xFF\xFE";
   } else if (body.starts_with("\xFE\xFF")) {
-    encoding_ = TIniEncoding::ieUtf16BE;
-    bom_ = "\xFE\xFF";
+    FEncoding = TIniEncoding::ieUtf16BE;
+    FBom = "\xFE\xFF";
   }
-  body.remove_prefix(bom_.size());
+  body.remove_prefix(FBom.size());
   if (Unit() == 2 && body.size() % 2 != 0) {
-    tail_ = body.substr(body.size() - 1);
+    FTail = body.substr(body.size() - 1);
     body.remove_suffix(1);
   }
   Split(body, fileName);
-  if (eol_.empty()) eol_ = Encode(u"\r\n");
+  if (FEol.empty()) FEol = Encode(u"\r\n");
   Index();
 }
 
 char16_t TIniText::UnitAt(std::string_view raw, std::size_t pos) const {
   auto b = [&](std::size_t i) { return static_cast<unsigned char>(raw[i]); };
-  switch (encoding_) {
+  switch (FEncoding) {
     case TIniEncoding::ieUtf16LE: return char16_t(b(pos) | b(pos + 1) << 8);
     case TIniEncoding::ieUtf16BE: return char16_t(b(pos) << 8 | b(pos + 1));
     default: return b(pos);
@@ -72,7 +72,7 @@ char16_t TIniText::UnitAt(std::string_view raw, std::size_t pos) const {
 }
 
 UString TIniText::Decode(const std::string& raw) const {
-  switch (encoding_) {
+  switch (FEncoding) {
     case TIniEncoding::ieAnsi: return AnsiToUString(raw);
     case TIniEncoding::ieUtf8: return Utf8ToUString(raw);
     default: {
@@ -84,11 +84,11 @@ UString TIniText::Decode(const std::string& raw) const {
 }
 
 std::string TIniText::Encode(UStringView text) const {
-  switch (encoding_) {
+  switch (FEncoding) {
     case TIniEncoding::ieAnsi: return UStringToAnsi(text);
     case TIniEncoding::ieUtf8: return UStringToUtf8(text);
     default: {
-      const bool le = encoding_ == TIniEncoding::ieUtf16LE;
+      const bool le = FEncoding == TIniEncoding::ieUtf16LE;
       std::string out(text.size() * 2, '\0');
       for (std::size_t i = 0; i < text.size(); ++i) {
         out[2 * i + (le ? 0 : 1)] = static_cast<char>(text[i] & 0xFF);
@@ -111,32 +111,32 @@ void TIniText::Split(std::string_view body, UStringView fileName) {
     }
     std::size_t end = pos + unit;
     if (c == u'\r' && end < body.size() && unitAt(end) == u'\n') end += unit;
-    lines_.push_back(
+    FLines.push_back(
         {std::string(body.substr(start, pos - start)), std::string(body.substr(pos, end - pos))});
-    if (eol_.empty()) eol_ = lines_.back().eol;
+    if (FEol.empty()) FEol = FLines.back().eol;
     start = pos = end;
   }
-  if (start < body.size()) lines_.push_back({std::string(body.substr(start)), {}});
-  for (const TLine& line : lines_)
+  if (start < body.size()) FLines.push_back({std::string(body.substr(start)), {}});
+  for (const TLine& line : FLines)
     if (line.raw.size() > MaxLineLength)
       throw EReadError(Format(u"The settings file \"%s\" has a line longer than %d bytes",
                               {UString(fileName), static_cast<int>(MaxLineLength)}));
 }
 
 void TIniText::Index() {
-  blocks_.clear();
-  sections_.clear();
-  keys_.clear();
+  FBlocks.clear();
+  FSections.clear();
+  FKeys.clear();
   std::size_t current = SIZE_MAX;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    UString text = Trim(Decode(lines_[i].raw));
+  for (std::size_t i = 0; i < FLines.size(); ++i) {
+    UString text = Trim(Decode(FLines[i].raw));
     if (text.empty() || text[0] == u';' || text[0] == u'#') continue;
     if (text[0] == u'[') {
       std::size_t close = text.find(u']');
       if (close != UString::npos) {
-        blocks_.push_back({Fold(Trim(UStringView(text).substr(1, close - 1))), i, i});
-        current = blocks_.size() - 1;
-        sections_.try_emplace(blocks_.back().name, current);
+        FBlocks.push_back({Fold(Trim(UStringView(text).substr(1, close - 1))), i, i});
+        current = FBlocks.size() - 1;
+        FSections.try_emplace(FBlocks.back().name, current);
         continue;
       }
     }
@@ -145,15 +145,15 @@ void TIniText::Index() {
     if (eq == UString::npos) continue;
     UString key = Trim(UStringView(text).substr(0, eq));
     if (key.empty()) continue;
-    keys_.try_emplace({blocks_[current].name, Fold(key)}, i);
-    blocks_[current].lastKey = i;
+    FKeys.try_emplace({FBlocks[current].name, Fold(key)}, i);
+    FBlocks[current].lastKey = i;
   }
 }
 
 std::optional<UString> TIniText::Find(UStringView section, UStringView key) const {
-  auto it = keys_.find({Fold(Trim(section)), Fold(Trim(key))});
-  if (it == keys_.end()) return std::nullopt;
-  UString text = Decode(lines_[it->second].raw);
+  auto it = FKeys.find({Fold(Trim(section)), Fold(Trim(key))});
+  if (it == FKeys.end()) return std::nullopt;
+  UString text = Decode(FLines[it->second].raw);
   return Trim(UStringView(text).substr(text.find(u'=') + 1));
 }
 
@@ -163,9 +163,9 @@ bool TIniText::AllAscii() const {
       if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
   };
-  for (const TLine& line : lines_)
+  for (const TLine& line : FLines)
     if (!ascii(line.raw) || !ascii(line.eol)) return false;
-  return ascii(bom_) && ascii(tail_);
+  return ascii(FBom) && ascii(FTail);
 }
 
 void TIniText::Set(UStringView section, UStringView key, UStringView value, UStringView fileName) {
@@ -180,16 +180,16 @@ void TIniText::Set(UStringView section, UStringView key, UStringView value, UStr
                {name, sec, UString(fileName)}));
 
   const UString foldedSec = Fold(sec);
-  auto keyIt = keys_.find({foldedSec, Fold(name)});
-  auto secIt = sections_.find(foldedSec);
+  auto keyIt = FKeys.find({foldedSec, Fold(name)});
+  auto secIt = FSections.find(foldedSec);
 
   // Only the text that is actually written has to fit the file's encoding; text that
   // does not would read back as other text.
   auto fitsAll = [&](bool (*fitsText)(UStringView)) {
-    return fitsText(value) && (keyIt != keys_.end() || fitsText(name)) && (secIt != sections_.end() || fitsText(sec));
+    return fitsText(value) && (keyIt != FKeys.end() || fitsText(name)) && (secIt != FSections.end() || fitsText(sec));
   };
-  TIniEncoding encoding = encoding_;
-  if (encoding_ == TIniEncoding::ieAnsi && !fitsAll(FitsAnsi)) {
+  TIniEncoding encoding = FEncoding;
+  if (FEncoding == TIniEncoding::ieAnsi && !fitsAll(FitsAnsi)) {
     if (!AllAscii())
       throw EConvertError(
           Format(u"Cannot write the key \"%s\" of section \"%s\" to the settings file "
@@ -205,13 +205,13 @@ void TIniText::Set(UStringView section, UStringView key, UStringView value, UStr
 
   // Build the changed lines on a copy so that an error leaves this text as it was.
   TIniText next = *this;
-  next.encoding_ = encoding;
-  if (encoding != encoding_) next.bom_ = kUtf8Bom;
+  next.FEncoding = encoding;
+  if (encoding != FEncoding) next.FBom = kUtf8Bom;
   auto endLastLine = [&] {
-    if (!next.lines_.empty() && next.lines_.back().eol.empty()) next.lines_.back().eol = next.eol_;
+    if (!next.FLines.empty() && next.FLines.back().eol.empty()) next.FLines.back().eol = next.FEol;
   };
-  if (keyIt != keys_.end()) {
-    std::string& raw = next.lines_[keyIt->second].raw;
+  if (keyIt != FKeys.end()) {
+    std::string& raw = next.FLines[keyIt->second].raw;
     const std::size_t unit = Unit();
     std::size_t pos = 0;
     while (UnitAt(raw, pos) != u'=') pos += unit;
@@ -219,27 +219,27 @@ void TIniText::Set(UStringView section, UStringView key, UStringView value, UStr
     // The blanks after "=" stay, so "Name = 1" becomes "Name = 0".
     while (pos < raw.size() && (UnitAt(raw, pos) == u' ' || UnitAt(raw, pos) == u'\t')) pos += unit;
     raw = raw.substr(0, pos) + next.Encode(value);
-  } else if (secIt != sections_.end()) {
-    std::size_t at = blocks_[secIt->second].lastKey + 1;
-    if (at == next.lines_.size()) endLastLine();
-    next.lines_.insert(next.lines_.begin() + static_cast<std::ptrdiff_t>(at),
-                       TLine{next.Encode(name + u"=" + UString(value)), next.eol_});
+  } else if (secIt != FSections.end()) {
+    std::size_t at = FBlocks[secIt->second].lastKey + 1;
+    if (at == next.FLines.size()) endLastLine();
+    next.FLines.insert(next.FLines.begin() + static_cast<std::ptrdiff_t>(at),
+                       TLine{next.Encode(name + u"=" + UString(value)), next.FEol});
   } else {
     endLastLine();
-    next.lines_.push_back({next.Encode(u"[" + sec + u"]"), next.eol_});
-    next.lines_.push_back({next.Encode(name + u"=" + UString(value)), next.eol_});
+    next.FLines.push_back({next.Encode(u"[" + sec + u"]"), next.FEol});
+    next.FLines.push_back({next.Encode(name + u"=" + UString(value)), next.FEol});
   }
   next.Index();
   *this = std::move(next);
 }
 
 std::string TIniText::Bytes() const {
-  std::size_t size = bom_.size() + tail_.size();
-  for (const TLine& line : lines_) size += line.raw.size() + line.eol.size();
+  std::size_t size = FBom.size() + FTail.size();
+  for (const TLine& line : FLines) size += line.raw.size() + line.eol.size();
   std::string out;
   out.reserve(size);
-  out += bom_;
-  for (const TLine& line : lines_) out.append(line.raw).append(line.eol);
-  out += tail_;
+  out += FBom;
+  for (const TLine& line : FLines) out.append(line.raw).append(line.eol);
+  out += FTail;
   return out;
 }

@@ -27,7 +27,7 @@ class TIniText {
   // otherwise. Raises EReadError naming fileName when a line is longer than MaxLineLength.
   TIniText(std::string bytes, UStringView fileName);
 
-  TIniEncoding Encoding() const { return encoding_; }
+  TIniEncoding Encoding() const { return FEncoding; }
   // The trimmed value of the first key of that name in the first section of that name
   // (later sections of the same name count too); nothing when there is no such key.
   // Names compare without regard to case.
@@ -54,7 +54,7 @@ class TIniText {
   };
 
   std::size_t Unit() const {
-    return encoding_ == TIniEncoding::ieAnsi || encoding_ == TIniEncoding::ieUtf8 ? 1 : 2;
+    return FEncoding == TIniEncoding::ieAnsi || FEncoding == TIniEncoding::ieUtf8 ? 1 : 2;
   }
   char16_t UnitAt(std::string_view raw, std::size_t pos) const;
   UString Decode(const std::string& raw) const;
@@ -63,12 +63,12 @@ class TIniText {
   void Split(std::string_view body, UStringView fileName);
   void Index();
 
-  TIniEncoding encoding_ = TIniEncoding::ieAnsi;
-  std::string bom_;
-  std::vector<TLine> lines_;
-  std::string tail_;  // the odd last byte of a UTF-16 file, kept as it is
-  std::string eol_;   // the line end that new lines get, encoded
-  std::vector<TBlock> blocks_;
-  std::map<UString, std::size_t> sections_;                  // folded name -> first block
-  std::map<std::pair<UString, UString>, std::size_t> keys_;  // folded names -> first line
+  TIniEncoding FEncoding = TIniEncoding::ieAnsi;
+  std::string FBom;
+  std::vector<TLine> FLines;
+  std::string FTail;  // the odd last byte of a UTF-16 file, kept as it is
+  std::string FEol;   // the line end that new lines get, encoded
+  std::vector<TBlock> FBlocks;
+  std::map<UString, std::size_t> FSections;                  // folded name -> first block
+  std::map<std::pair<UString, UString>, std::size_t> FKeys;  // folded names -> first line
 };

@@ -11,18 +11,18 @@ class TMemo : public TControl {
   bool ReadOnly = false;
   bool WordWrap = true;
 
-  const UString& Text() const { return text_; }
+  const UString& Text() const { return FText; }
   void SetText(UString text);
   void Clear() { SetText(UString()); }
 
   // Number of lines; a final empty line after a line break is not counted.
   int LineCount() const;
   // The first line in view.
-  int TopLine() const { return topLine_; }
+  int TopLine() const { return FTopLine; }
   // Scrolls by count lines, as the edit control's line-scroll request does.
   void LineScroll(int count);
 
  private:
-  UString text_;
-  int topLine_ = 0;
+  UString FText;
+  int FTopLine = 0;
 };

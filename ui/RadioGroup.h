@@ -3,21 +3,19 @@
 
 #include <vector>
 
-#include "ui/Control.h"
+#include "ui/ButtonGroup.h"
 
-class TRadioGroup : public TControl {
+class TRadioGroup : public TButtonGroup {
  public:
-  using TControl::TControl;
+  using TButtonGroup::TButtonGroup;
   UString ClassName() const override { return u"TRadioGroup"; }
 
-  UString Caption;
-  int Columns = 1;
   std::vector<UString> Items;
   // -1 when no item is selected.
-  int ItemIndex() const { return itemIndex_; }
+  int ItemIndex() const { return FItemIndex; }
   // Selects from code, without asking OnChanging.
   void SetItemIndex(int index) {
-    itemIndex_ = index;
+    FItemIndex = index;
     Changed();
   }
 
@@ -33,6 +31,12 @@ class TRadioGroup : public TControl {
     return allow;
   }
 
+  int ItemCount() const override { return static_cast<int>(Items.size()); }
+  const UString& ItemCaption(int index) const override { return Items.at(std::size_t(index)); }
+  bool ItemChecked(int index) const override { return index == ItemIndex(); }
+  bool ItemEnabled(int) const override { return true; }
+  bool UserClick(int index) override { return UserSelect(index); }
+
  private:
-  int itemIndex_ = -1;
+  int FItemIndex = -1;
 };

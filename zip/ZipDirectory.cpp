@@ -30,7 +30,7 @@ UString Num(std::uint64_t v) { return IntToStr(static_cast<std::int64_t>(v)); }
 
 TZipDirectory::TZipDirectory(TStream& archive) {
   const std::int64_t size = archive.Size();
-  archiveSize_ = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  FArchiveSize = size > 0 ? static_cast<std::uint64_t>(size) : 0;
   TEndRecord end = FindEndRecord(archive);
   if (end.diskNumber != 0 || end.cdDisk != 0 || end.entriesOnDisk != end.entriesTotal)
     throw EZipError(u"Spanned or split ZIP archives are not supported");
@@ -44,18 +44,18 @@ TZipDirectory::TZipDirectory(TStream& archive) {
   if (end.entriesTotal > end.cdSize / kCentralHeaderSize)
     Damaged(Num(end.entriesTotal) + u" entries cannot fit in a central directory of " +
             Num(end.cdSize) + u" bytes");
-  cdOffset_ = end.cdOffset;
+  FCdOffset = end.cdOffset;
   ReadEntries(archive, end);
 }
 
 TZipDirectory::TEndRecord TZipDirectory::FindEndRecord(TStream& archive) {
-  if (archiveSize_ < kEndSize)
-    throw EZipError(u"Not a ZIP archive: the file holds only " + Num(archiveSize_) + u" bytes");
+  if (FArchiveSize < kEndSize)
+    throw EZipError(u"Not a ZIP archive: the file holds only " + Num(FArchiveSize) + u" bytes");
   // The end record is the last thing in the file, followed only by its comment of at most
   // 65535 bytes, so the search is bounded to that tail.
   const std::size_t tailSize =
-      static_cast<std::size_t>(std::min<std::uint64_t>(archiveSize_, kEndSize + kMaxCommentSize));
-  const std::uint64_t tailStart = archiveSize_ - tailSize;
+      static_cast<std::size_t>(std::min<std::uint64_t>(FArchiveSize, kEndSize + kMaxCommentSize));
+  const std::uint64_t tailStart = FArchiveSize - tailSize;
   std::vector<std::uint8_t> tail(tailSize);
   ReadExactAt(archive, tailStart, tail.data(), tailSize, u"its end record");
 
@@ -157,7 +157,7 @@ void TZipDirectory::ReadEntries(TStream& archive, const TEndRecord& end) {
   const std::size_t cdSize = static_cast<std::size_t>(end.cdSize);
   std::vector<std::uint8_t> cd(cdSize);
   ReadExactAt(archive, end.cdOffset, cd.data(), cdSize, u"its central directory");
-  entries_.reserve(static_cast<std::size_t>(end.entriesTotal));
+  FEntries.reserve(static_cast<std::size_t>(end.entriesTotal));
 
   std::size_t pos = 0;
   for (std::uint64_t n = 0; n < end.entriesTotal; ++n) {
@@ -183,7 +183,7 @@ void TZipDirectory::ReadEntries(TStream& archive, const TEndRecord& end) {
     const bool usize = e.UncompressedSize == 0xFFFFFFFF, csize = e.CompressedSize == 0xFFFFFFFF,
                offset = e.LocalHeaderOffset == 0xFFFFFFFF;
     if (usize || csize || offset) ApplyZip64Extra(e, extra, extraLen, usize, csize, offset);
-    entries_.push_back(std::move(e));
+    FEntries.push_back(std::move(e));
     pos += kCentralHeaderSize + nameLen + extraLen + commentLen;
   }
 }

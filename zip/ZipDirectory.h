@@ -18,10 +18,10 @@ class TZipDirectory {
   // The stream is only read, and its position is left wherever the last read ended.
   explicit TZipDirectory(TStream& archive);
 
-  const std::vector<TZipEntry>& Entries() const { return entries_; }
+  const std::vector<TZipEntry>& Entries() const { return FEntries; }
   // Offset of the central directory; member data must end before it.
-  std::uint64_t CentralDirectoryOffset() const { return cdOffset_; }
-  std::uint64_t ArchiveSize() const { return archiveSize_; }
+  std::uint64_t CentralDirectoryOffset() const { return FCdOffset; }
+  std::uint64_t ArchiveSize() const { return FArchiveSize; }
 
  private:
   struct TEndRecord;
@@ -29,7 +29,7 @@ class TZipDirectory {
   void ReadZip64EndRecord(TStream& archive, std::uint64_t endPos, TEndRecord& end);
   void ReadEntries(TStream& archive, const TEndRecord& end);
 
-  std::vector<TZipEntry> entries_;
-  std::uint64_t cdOffset_ = 0;
-  std::uint64_t archiveSize_ = 0;
+  std::vector<TZipEntry> FEntries;
+  std::uint64_t FCdOffset = 0;
+  std::uint64_t FArchiveSize = 0;
 };

@@ -8,22 +8,22 @@ struct TZipInflater::Impl {
   z_stream z{};
 };
 
-TZipInflater::TZipInflater() : impl_(std::make_unique<Impl>()) {
-  if (inflateInit2(&impl_->z, -MAX_WBITS) != Z_OK) throw EOutOfMemory(u"Out of memory");
+TZipInflater::TZipInflater() : FImpl(std::make_unique<Impl>()) {
+  if (inflateInit2(&FImpl->z, -MAX_WBITS) != Z_OK) throw EOutOfMemory(u"Out of memory");
 }
 
-TZipInflater::~TZipInflater() { inflateEnd(&impl_->z); }
+TZipInflater::~TZipInflater() { inflateEnd(&FImpl->z); }
 
 void TZipInflater::SetInput(const std::uint8_t* data, std::size_t count) {
-  impl_->z.next_in = const_cast<Bytef*>(data);
-  impl_->z.avail_in = static_cast<uInt>(count);
+  FImpl->z.next_in = const_cast<Bytef*>(data);
+  FImpl->z.avail_in = static_cast<uInt>(count);
 }
 
-std::size_t TZipInflater::InputLeft() const { return impl_->z.avail_in; }
+std::size_t TZipInflater::InputLeft() const { return FImpl->z.avail_in; }
 
 TZipInflater::TResult TZipInflater::Inflate(std::uint8_t* out, std::size_t capacity,
                                             std::size_t& produced) {
-  z_stream& z = impl_->z;
+  z_stream& z = FImpl->z;
   z.next_out = out;
   z.avail_out = static_cast<uInt>(capacity);
   const int rc = inflate(&z, Z_NO_FLUSH);
@@ -41,4 +41,4 @@ TZipInflater::TResult TZipInflater::Inflate(std::uint8_t* out, std::size_t capac
   }
 }
 
-const char* TZipInflater::Message() const { return impl_->z.msg ? impl_->z.msg : "invalid data"; }
+const char* TZipInflater::Message() const { return FImpl->z.msg ? FImpl->z.msg : "invalid data"; }

@@ -8,20 +8,20 @@ TZipReader::~TZipReader() = default;
 
 void TZipReader::Open(TStream& archive) {
   Close();
-  directory_ = std::make_unique<TZipDirectory>(archive);
-  archive_ = &archive;
+  FDirectory = std::make_unique<TZipDirectory>(archive);
+  FArchive = &archive;
 }
 
 void TZipReader::Close() noexcept {
-  directory_.reset();
-  archive_ = nullptr;
-  inBuf_ = {};
-  outBuf_ = {};
+  FDirectory.reset();
+  FArchive = nullptr;
+  FInBuf = {};
+  FOutBuf = {};
 }
 
 const std::vector<TZipEntry>& TZipReader::Entries() const {
   static const std::vector<TZipEntry> kNone;
-  return directory_ ? directory_->Entries() : kNone;
+  return FDirectory ? FDirectory->Entries() : kNone;
 }
 
 namespace {

@@ -35,7 +35,7 @@ class TZipReader {
   void Open(TStream& archive);
   // Forgets the archive; the stream is left alone. Closing a closed reader does nothing.
   void Close() noexcept;
-  bool Active() const { return directory_ != nullptr; }
+  bool Active() const { return FDirectory != nullptr; }
 
   // The members in central-directory order; empty when closed.
   const std::vector<TZipEntry>& Entries() const;
@@ -57,7 +57,7 @@ class TZipReader {
   void CopyStored(const TZipEntry& e, std::uint64_t dataOffset, TStream& dest);
   void Inflate(const TZipEntry& e, std::uint64_t dataOffset, TStream& dest);
 
-  TStream* archive_ = nullptr;
-  std::unique_ptr<TZipDirectory> directory_;
-  std::vector<std::uint8_t> inBuf_, outBuf_;
+  TStream* FArchive = nullptr;
+  std::unique_ptr<TZipDirectory> FDirectory;
+  std::vector<std::uint8_t> FInBuf, FOutBuf;
 };

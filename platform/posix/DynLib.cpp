@@ -14,10 +14,10 @@ std::unique_ptr<TDynLib> TDynLib::TryLoad(std::initializer_list<const char*> nam
 }
 
 TDynLib::~TDynLib() {
-  if (handle_) ::dlclose(handle_);
+  if (FHandle) ::dlclose(FHandle);
 }
 
-void* TDynLib::Symbol(const char* name) const { return handle_ ? ::dlsym(handle_, name) : nullptr; }
+void* TDynLib::Symbol(const char* name) const { return FHandle ? ::dlsym(FHandle, name) : nullptr; }
 
 bool PinLoadedLibrary(const char* name) {
   // The handle is deliberately never closed: RTLD_NODELETE makes the library stay.

@@ -34,35 +34,35 @@ class TTempFile {
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      name_ = dir + "." + base + "." + std::to_string(random() & 0xFFFFFF) + ".tmp";
-      fd_ = ::open(name_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-      if (fd_ >= 0 || errno != EEXIST) break;
+      FName = dir + "." + base + "." + std::to_string(random() & 0xFFFFFF) + ".tmp";
+      FFd = ::open(FName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+      if (FFd >= 0 || errno != EEXIST) break;
     }
-    if (fd_ < 0) error_ = errno;
+    if (FFd < 0) FError = errno;
   }
   ~TTempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (error_ == 0 && !committed_) ::unlink(name_.c_str());
+    if (FFd >= 0) ::close(FFd);
+    if (FError == 0 && !FCommitted) ::unlink(FName.c_str());
   }
   TTempFile(const TTempFile&) = delete;
   TTempFile& operator=(const TTempFile&) = delete;
 
-  int Error() const { return error_; }
-  int Fd() const { return fd_; }
-  const std::string& Name() const { return name_; }
+  int Error() const { return FError; }
+  int Fd() const { return FFd; }
+  const std::string& Name() const { return FName; }
   // Closes the file and reports the first deferred write error.
   int Close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
+    int rc = ::close(FFd);
+    FFd = -1;
     return rc == 0 ? 0 : errno;
   }
-  void Commit() { committed_ = true; }
+  void Commit() { FCommitted = true; }
 
  private:
-  std::string name_;
-  int fd_ = -1;
-  int error_ = 0;
-  bool committed_ = false;
+  std::string FName;
+  int FFd = -1;
+  int FError = 0;
+  bool FCommitted = false;
 };
 
 }  // namespace

@@ -66,7 +66,7 @@ struct TFileStream::Impl {
 };
 
 TFileStream::TFileStream(UStringView fileName, std::uint32_t mode)
-    : impl_(std::make_unique<Impl>()), fileName_(fileName) {
+    : FImpl(std::make_unique<Impl>()), FFileName(fileName) {
   const bool create = mode == fmCreate;
   std::string path = NativePath(fileName);
   if (path.empty()) RaiseFileOpenError(create, fileName, 2);
@@ -82,19 +82,19 @@ TFileStream::TFileStream(UStringView fileName, std::uint32_t mode)
   // A file being created is truncated only after the share check has passed.
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) RaiseFileOpenError(create, fileName, WinErrorFromErrno(errno));
-  impl_->fd = fd;
+  FImpl->fd = fd;
   struct stat st {};
   if (::fstat(fd, &st) != 0) RaiseFileOpenError(create, fileName, WinErrorFromErrno(errno));
   if (S_ISDIR(st.st_mode)) RaiseFileOpenError(create, fileName, 5);
-  impl_->key = {st.st_dev, st.st_ino};
+  FImpl->key = {st.st_dev, st.st_ino};
   {
     std::lock_guard lock(g_shareMutex);
-    auto range = g_opens.equal_range(impl_->key);
+    auto range = g_opens.equal_range(FImpl->key);
     for (auto it = range.first; it != range.second; ++it)
       if (!Compatible(g_entries.at(it->second), entry)) RaiseFileOpenError(create, fileName, 32);
-    g_opens.emplace(impl_->key, impl_.get());
-    g_entries.emplace(impl_.get(), entry);
-    impl_->registered = true;
+    g_opens.emplace(FImpl->key, FImpl.get());
+    g_entries.emplace(FImpl.get(), entry);
+    FImpl->registered = true;
   }
   bool exclusive = !entry.shareRead && !entry.shareWrite;
   if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
@@ -106,7 +106,7 @@ TFileStream::~TFileStream() = default;
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   for (;;) {
-    ssize_t n = ::read(impl_->fd, buffer, count);
+    ssize_t n = ::read(FImpl->fd, buffer, count);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return 0;
   }
@@ -114,9 +114,9 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   for (;;) {
-    ssize_t n = ::write(impl_->fd, buffer, count);
+    ssize_t n = ::write(FImpl->fd, buffer, count);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) RaiseFileWriteError(fileName_, WinErrorFromErrno(errno));
+    if (errno != EINTR) RaiseFileWriteError(FFileName, WinErrorFromErrno(errno));
   }
 }
 
@@ -124,13 +124,13 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                   : SEEK_END;
-  off_t r = ::lseek(impl_->fd, static_cast<off_t>(offset), whence);
+  off_t r = ::lseek(FImpl->fd, static_cast<off_t>(offset), whence);
   if (r < 0) throw EStreamError(u"Stream seek error: " + OSErrorText(errno));
   return r;
 }
 
 void TFileStream::SetSize(std::int64_t size) {
-  if (::ftruncate(impl_->fd, static_cast<off_t>(size)) != 0)
+  if (::ftruncate(FImpl->fd, static_cast<off_t>(size)) != 0)
     throw EStreamError(u"Stream size error: " + OSErrorText(errno));
 }
 

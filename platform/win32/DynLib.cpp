@@ -50,11 +50,11 @@ std::unique_ptr<TDynLib> TDynLib::TryLoad(std::initializer_list<const char*> nam
 }
 
 TDynLib::~TDynLib() {
-  if (handle_) ::FreeLibrary(static_cast<HMODULE>(handle_));
+  if (FHandle) ::FreeLibrary(static_cast<HMODULE>(FHandle));
 }
 
 void* TDynLib::Symbol(const char* name) const {
-  return handle_ ? reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle_), name)) : nullptr;
+  return FHandle ? reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(FHandle), name)) : nullptr;
 }
 
 bool PinLoadedLibrary(const char* name) {

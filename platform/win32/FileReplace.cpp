@@ -37,34 +37,34 @@ class TTempFile {
     UString dir = ExtractFilePath(target);
     wchar_t name[MAX_PATH + 1] = {};
     if (::GetTempFileNameW(WideText(dir.empty() ? UString(u".") : dir), L"~Rp", 0, name) == 0) {
-      error_ = ::GetLastError();
+      FError = ::GetLastError();
       return;
     }
-    name_ = FromWide(name);
-    handle_ = ::CreateFileW(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) error_ = ::GetLastError();
+    FName = FromWide(name);
+    FHandle = ::CreateFileW(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (FHandle == INVALID_HANDLE_VALUE) FError = ::GetLastError();
   }
   ~TTempFile() {
     Close();
-    if (!name_.empty() && !committed_) ::DeleteFileW(WideText(name_));
+    if (!FName.empty() && !FCommitted) ::DeleteFileW(WideText(FName));
   }
   TTempFile(const TTempFile&) = delete;
   TTempFile& operator=(const TTempFile&) = delete;
 
-  DWORD Error() const { return error_; }
-  HANDLE Handle() const { return handle_; }
-  const UString& Name() const { return name_; }
+  DWORD Error() const { return FError; }
+  HANDLE Handle() const { return FHandle; }
+  const UString& Name() const { return FName; }
   void Close() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
+    if (FHandle != INVALID_HANDLE_VALUE) ::CloseHandle(FHandle);
+    FHandle = INVALID_HANDLE_VALUE;
   }
-  void Commit() { committed_ = true; }
+  void Commit() { FCommitted = true; }
 
  private:
-  UString name_;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-  DWORD error_ = 0;
-  bool committed_ = false;
+  UString FName;
+  HANDLE FHandle = INVALID_HANDLE_VALUE;
+  DWORD FError = 0;
+  bool FCommitted = false;
 };
 
 }  // namespace

@@ -20,7 +20,7 @@ struct TFileStream::Impl {
 };
 
 TFileStream::TFileStream(UStringView fileName, std::uint32_t mode)
-    : impl_(std::make_unique<Impl>()), fileName_(fileName) {
+    : FImpl(std::make_unique<Impl>()), FFileName(fileName) {
   const bool create = mode == fmCreate;
   if (fileName.empty()) RaiseFileOpenError(create, fileName, ERROR_FILE_NOT_FOUND);
   DWORD access = 0, share = 0, disposition = OPEN_EXISTING;
@@ -44,20 +44,20 @@ TFileStream::TFileStream(UStringView fileName, std::uint32_t mode)
   HANDLE h = ::CreateFileW(WideText(name), access, share, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) RaiseFileOpenError(create, fileName, ::GetLastError());
-  impl_->handle.reset(h);
+  FImpl->handle.reset(h);
 }
 
 TFileStream::~TFileStream() = default;
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 0x40000000u)), n = 0;
-  if (!::ReadFile(impl_->Get(), buffer, chunk, &n, nullptr)) return 0;
+  if (!::ReadFile(FImpl->Get(), buffer, chunk, &n, nullptr)) return 0;
   return n;
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 0x40000000u)), n = 0;
-  if (!::WriteFile(impl_->Get(), buffer, chunk, &n, nullptr)) RaiseFileWriteError(fileName_, ::GetLastError());
+  if (!::WriteFile(FImpl->Get(), buffer, chunk, &n, nullptr)) RaiseFileWriteError(FFileName, ::GetLastError());
   return n;
 }
 
@@ -67,7 +67,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
                                                     : FILE_END;
   LARGE_INTEGER to{}, now{};
   to.QuadPart = offset;
-  if (!::SetFilePointerEx(impl_->Get(), to, &now, method))
+  if (!::SetFilePointerEx(FImpl->Get(), to, &now, method))
     throw EStreamError(u"Stream seek error: " + OSErrorText(static_cast<int>(::GetLastError())));
   return now.QuadPart;
 }
@@ -75,7 +75,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 void TFileStream::SetSize(std::int64_t size) {
   std::int64_t pos = Position();
   SetPosition(size);
-  BOOL ok = ::SetEndOfFile(impl_->Get());
+  BOOL ok = ::SetEndOfFile(FImpl->Get());
   DWORD err = ::GetLastError();
   SetPosition(std::min(pos, size));
   if (!ok) throw EStreamError(u"Stream size error: " + OSErrorText(static_cast<int>(err)));

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "host/HostFaults.h"
-#include "host/JetSql.h"
+#include "host/callbook/JetSql.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   UString sql(size / 2, u'\0');

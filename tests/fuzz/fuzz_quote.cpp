@@ -12,7 +12,7 @@
 
 #include "Plugins/UpdZorvik/uUpdZorvikStatement.h"
 #include "host/HostFaults.h"
-#include "host/JetSql.h"
+#include "host/callbook/JetSql.h"
 #include "tests/fuzz/FuzzText.h"
 
 namespace {

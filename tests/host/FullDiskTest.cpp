@@ -26,33 +26,33 @@ constexpr std::uint64_t kPage = 4096;
 class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    mount_ = work_.Path() / "disk";
-    fs::create_directory(mount_);
-    if (::mount("tmpfs", mount_.c_str(), "tmpfs", 0, "size=24m") != 0)
+    FMount = FWork.Path() / "disk";
+    fs::create_directory(FMount);
+    if (::mount("tmpfs", FMount.c_str(), "tmpfs", 0, "size=24m") != 0)
       GTEST_SKIP() << "cannot mount a tmpfs for the full disk (" << std::strerror(errno)
                    << "); this needs root, as in CI";
-    mounted_ = true;
-    WriteCallbookTsv(fs::path(ZORVIK_FIXTURES) / "packages/medium.tsv", work_.Path() / "callbook.tsv", kCallbookRows);
-    ASSERT_EQ(Host({"callbook", "import", (work_.Path() / "callbook.tsv").string()}).Code, 0);
-    before_ = Host({"callbook", "export"}).Out;
-    fs::copy_file(fs::path(ZORVIK_FIXTURES) / "packages/medium.zip", work_.Path() / "package.zip");
+    FMounted = true;
+    WriteCallbookTsv(fs::path(ZORVIK_FIXTURES) / "packages/medium.tsv", FWork.Path() / "callbook.tsv", kCallbookRows);
+    ASSERT_EQ(Host({"callbook", "import", (FWork.Path() / "callbook.tsv").string()}).Code, 0);
+    FBefore = Host({"callbook", "export"}).Out;
+    fs::copy_file(fs::path(ZORVIK_FIXTURES) / "packages/medium.zip", FWork.Path() / "package.zip");
   }
   void TearDown() override {
-    if (mounted_) ::umount2(mount_.c_str(), MNT_DETACH);
+    if (FMounted) ::umount2(FMount.c_str(), MNT_DETACH);
   }
 
   THostProcessResult Host(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--data", mount_.string()});
-    return RunHostProcess(args, work_.Path());
+    args.insert(args.begin(), {"--data", FMount.string()});
+    return RunHostProcess(args, FWork.Path());
   }
 
   // Fills the disk with a file of its own until about free bytes are left.
   void FillLeaving(std::uint64_t free) {
     struct statvfs st {};
-    ASSERT_EQ(::statvfs(mount_.c_str(), &st), 0);
+    ASSERT_EQ(::statvfs(FMount.c_str(), &st), 0);
     const std::uint64_t avail = std::uint64_t(st.f_bavail) * st.f_frsize;
     ASSERT_GT(avail, free);
-    std::ofstream filler(mount_ / "filler", std::ios::binary);
+    std::ofstream filler(FMount / "filler", std::ios::binary);
     const std::string page(kPage, '\0');
     for (std::uint64_t n = (avail - free) / kPage; n > 0; --n) filler.write(page.data(), page.size());
     filler.close();
@@ -62,49 +62,49 @@ class FullDisk : public ::testing::Test {
   std::vector<std::string> Temporary() {
     std::vector<std::string> left;
     for (const char* prefix : {"~Ar", "~Db", "~Lg"})
-      for (const std::string& f : FilesStartingWith(mount_ / "Download", prefix)) left.push_back(f);
+      for (const std::string& f : FilesStartingWith(FMount / "Download", prefix)) left.push_back(f);
     return left;
   }
 
   // The run failed on the full disk naming what and why, and left nothing behind.
   void ExpectCleanFailure(const THostProcessResult& r, const std::string& file) {
     EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
-    EXPECT_NE(r.Err.find("Cannot write file \"" + (mount_ / "Download" / file).string()), std::string::npos)
+    EXPECT_NE(r.Err.find("Cannot write file \"" + (FMount / "Download" / file).string()), std::string::npos)
         << r.Err;
     EXPECT_NE(r.Err.find("There is not enough space on the disk"), std::string::npos) << r.Err;
     EXPECT_EQ(Temporary(), std::vector<std::string>{});
-    EXPECT_EQ(IntegrityCheck(mount_ / "callbook.db"), "ok");
-    EXPECT_TRUE(Host({"callbook", "export"}).Out == before_) << "the callbook changed";
+    EXPECT_EQ(IntegrityCheck(FMount / "callbook.db"), "ok");
+    EXPECT_TRUE(Host({"callbook", "export"}).Out == FBefore) << "the callbook changed";
     EXPECT_EQ(Host({"journal", "check"}).Code, 0);
   }
 
   // With room again, a run works and agrees with its journal.
   void ExpectNextRunWorks() {
-    fs::remove(mount_ / "filler");
-    THostProcessResult r = Host({"update", "--local", (work_.Path() / "package.zip").string()});
+    fs::remove(FMount / "filler");
+    THostProcessResult r = Host({"update", "--local", (FWork.Path() / "package.zip").string()});
     EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
-    EXPECT_NE(Host({"callbook", "export"}).Out, before_);
+    EXPECT_NE(Host({"callbook", "export"}).Out, FBefore);
     EXPECT_EQ(Host({"journal", "check"}).Code, 0);
     EXPECT_EQ(Temporary(), std::vector<std::string>{});
   }
 
-  TTempDir work_;
-  fs::path mount_;
-  bool mounted_ = false;
-  std::string before_;
+  TTempDir FWork;
+  fs::path FMount;
+  bool FMounted = false;
+  std::string FBefore;
 };
 
 TEST_F(FullDisk, AnExtractionThatMeetsIt) {
   // Room for the run's record and the ledger, not for the 600 KB database.
   FillLeaving(300 * 1024);
-  THostProcessResult r = Host({"update", "--local", (work_.Path() / "package.zip").string()});
+  THostProcessResult r = Host({"update", "--local", (FWork.Path() / "package.zip").string()});
   ExpectCleanFailure(r, "~Db");
   ExpectNextRunWorks();
 }
 
 TEST_F(FullDisk, ADownloadThatMeetsIt) {
   TTestServer server;
-  const std::string package = ReadFile(work_.Path() / "package.zip");
+  const std::string package = ReadFile(FWork.Path() / "package.zip");
   server.Queue({Send("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: " +
                      std::to_string(package.size()) + "\r\nConnection: close\r\n\r\n" + package),
                 Close()});
@@ -118,12 +118,12 @@ TEST_F(FullDisk, ADownloadThatMeetsIt) {
 TEST_F(FullDisk, ACommitThatMeetsIt) {
   // Room for the database, not for the log of the run's changes.
   FillLeaving(614400 + 200 * 1024);
-  THostProcessResult r = Host({"update", "--local", (work_.Path() / "package.zip").string()});
+  THostProcessResult r = Host({"update", "--local", (FWork.Path() / "package.zip").string()});
   EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
   EXPECT_NE(r.Err.find("database or disk is full"), std::string::npos) << r.Err;
   EXPECT_EQ(Temporary(), std::vector<std::string>{});
-  EXPECT_EQ(IntegrityCheck(mount_ / "callbook.db"), "ok");
-  EXPECT_TRUE(Host({"callbook", "export"}).Out == before_) << "changes stayed although their commit failed";
+  EXPECT_EQ(IntegrityCheck(FMount / "callbook.db"), "ok");
+  EXPECT_TRUE(Host({"callbook", "export"}).Out == FBefore) << "changes stayed although their commit failed";
   THostProcessResult check = Host({"journal", "check"});
   EXPECT_EQ(check.Code, 0) << check.Out << check.Err;
   ExpectNextRunWorks();

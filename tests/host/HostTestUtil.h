@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "host/HostCore.h"
-#include "host/HostUpdate.h"
+#include "host/core/HostCore.h"
+#include "host/cli/HostUpdate.h"
 #include "platform/OleAuto.h"
 
 // A fresh folder under the system's temporary folder, removed with its contents.
@@ -23,22 +23,22 @@ class TTempDir {
  public:
   TTempDir() {
     std::random_device random;
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 100 && FPath.empty(); ++attempt) {
       auto p = std::filesystem::temp_directory_path() / ("zorvik-host-test-" + std::to_string(random()));
-      if (std::filesystem::create_directory(p)) path_ = p;
+      if (std::filesystem::create_directory(p)) FPath = p;
     }
-    if (path_.empty()) throw std::runtime_error("cannot make a temporary folder");
+    if (FPath.empty()) throw std::runtime_error("cannot make a temporary folder");
   }
   ~TTempDir() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(FPath, ec);
   }
-  const std::filesystem::path& Path() const { return path_; }
-  UString U16() const { return path_.u16string(); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& Path() const { return FPath; }
+  UString U16() const { return FPath.u16string(); }
+  std::string File(const std::string& name) const { return (FPath / name).string(); }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path FPath;
 };
 
 inline std::string ReadFile(const std::filesystem::path& path) {

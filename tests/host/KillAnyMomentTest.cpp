@@ -44,27 +44,27 @@ std::vector<std::string> NewestRun(const std::string& history) {
 class KillAtAnyMoment : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    master_ = new TTempDir;
-    const fs::path m = master_->Path();
+    FMaster = new TTempDir;
+    const fs::path m = FMaster->Path();
     WriteCallbookTsv(fs::path(ZORVIK_FIXTURES) / "packages/medium.tsv", m / "callbook.tsv", kCallbookRows);
     fs::create_directory(m / "data");
     THostProcessResult r = RunHostProcess({"--data", (m / "data").string(), "callbook", "import",
                                            (m / "callbook.tsv").string()}, m);
     ASSERT_EQ(r.Code, 0) << r.Err;
-    before_ = new std::string(RunHostProcess({"--data", (m / "data").string(), "callbook", "export"}, m).Out);
+    FBefore = new std::string(RunHostProcess({"--data", (m / "data").string(), "callbook", "export"}, m).Out);
     fs::copy_file(fs::path(ZORVIK_FIXTURES) / "packages/medium.zip", m / "package.zip");
     WriteFile(m / "notzip.zip", "this is no archive\n");
   }
   static void TearDownTestSuite() {
-    delete before_;
-    delete master_;
+    delete FBefore;
+    delete FMaster;
   }
 
   // A data folder holding a copy of the master callbook, and the foreign files.
   fs::path FreshData(const std::string& name) {
-    const fs::path d = work_.Path() / name;
+    const fs::path d = FWork.Path() / name;
     fs::create_directories(d / "Download");
-    for (const auto& e : fs::directory_iterator(master_->Path() / "data"))
+    for (const auto& e : fs::directory_iterator(FMaster->Path() / "data"))
       if (e.path().filename().string().rfind("callbook.db", 0) == 0) fs::copy_file(e.path(), d / e.path().filename());
     for (const std::string& f : kForeign) WriteFile(d / "Download" / f, "not the module's\n");
     return d;
@@ -73,26 +73,26 @@ class KillAtAnyMoment : public ::testing::Test {
   std::vector<std::string> UpdateArgs(const fs::path& d, bool internet) {
     std::vector<std::string> a{"--data", d.string(), "--commit-every", "100", "update"};
     if (internet) {
-      server_.Queue({Send("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: " +
-                          std::to_string(package_.size()) + "\r\nConnection: close\r\n\r\n" + package_),
+      FServer.Queue({Send("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: " +
+                          std::to_string(FPackage.size()) + "\r\nConnection: close\r\n\r\n" + FPackage),
                      Close()});
-      a.insert(a.end(), {"--internet", "http://127.0.0.1:" + server_.PortText() + "/DB.zip"});
+      a.insert(a.end(), {"--internet", "http://127.0.0.1:" + FServer.PortText() + "/DB.zip"});
     } else {
-      a.insert(a.end(), {"--local", (master_->Path() / "package.zip").string()});
+      a.insert(a.end(), {"--local", (FMaster->Path() / "package.zip").string()});
     }
     return a;
   }
 
   THostProcessResult Host(const fs::path& d, std::vector<std::string> args) {
     args.insert(args.begin(), {"--data", d.string()});
-    return RunHostProcess(args, work_.Path());
+    return RunHostProcess(args, FWork.Path());
   }
 
   // How long a whole run takes here.
   microseconds CleanRun(bool internet) {
     const fs::path d = FreshData(internet ? "clean-internet" : "clean-local");
     const auto start = std::chrono::steady_clock::now();
-    THostProcessResult r = RunHostProcess(UpdateArgs(d, internet), work_.Path());
+    THostProcessResult r = RunHostProcess(UpdateArgs(d, internet), FWork.Path());
     const auto took = std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
     EXPECT_NE(r.Out.find("Statements sent:  4,150"), std::string::npos) << r.Out;
@@ -105,10 +105,10 @@ class KillAtAnyMoment : public ::testing::Test {
     for (const TKillPoint& p : points) {
       SCOPED_TRACE("kill point " + p.Name);
       ++tried;
-      const fs::path d = FreshData("run" + std::to_string(serial_++));
+      const fs::path d = FreshData("run" + std::to_string(FSerial++));
       std::vector<std::string> args = UpdateArgs(d, p.Internet);
       args.insert(args.begin(), p.Args.begin(), p.Args.end());
-      THostProcessResult run = RunHostProcess(args, work_.Path(), p.After);
+      THostProcessResult run = RunHostProcess(args, FWork.Path(), p.After);
       if (!run.Killed) {
         // The run ended before the moment came: it must have succeeded.
         EXPECT_EQ(run.Code, 0) << run.Out << run.Err;
@@ -136,7 +136,7 @@ class KillAtAnyMoment : public ::testing::Test {
         EXPECT_EQ(undo.Code, 0) << undo.Out << undo.Err;
         EXPECT_EQ(undo.Out.find("left alone"), std::string::npos) << undo.Out;
       }
-      EXPECT_TRUE(Host(d, {"callbook", "export"}).Out == *before_) << "the callbook is not as it was before the run";
+      EXPECT_TRUE(Host(d, {"callbook", "export"}).Out == *FBefore) << "the callbook is not as it was before the run";
 
       // The next run sweeps what the killed one left, and nothing else.
       const fs::path downloads = d / "Download";
@@ -145,7 +145,7 @@ class KillAtAnyMoment : public ::testing::Test {
         for (const std::string& f : FilesStartingWith(downloads, prefix))
           if (std::find(kForeign.begin(), kForeign.end(), f) == kForeign.end()) left.push_back(f);
       if (!left.empty()) ++leftovers;
-      THostProcessResult next = Host(d, {"update", "--local", (master_->Path() / "notzip.zip").string()});
+      THostProcessResult next = Host(d, {"update", "--local", (FMaster->Path() / "notzip.zip").string()});
       EXPECT_NE(next.Err.find("Resource open error"), std::string::npos) << next.Err;
       std::vector<std::string> after;
       for (const char* prefix : {"~Ar", "~Db", "~Lg"})
@@ -164,12 +164,12 @@ class KillAtAnyMoment : public ::testing::Test {
     return tried;
   }
 
-  static inline TTempDir* master_ = nullptr;
-  static inline std::string* before_ = nullptr;
-  TTempDir work_;
-  TTestServer server_;
-  std::string package_ = ReadFile(master_->Path() / "package.zip");
-  int serial_ = 0;
+  static inline TTempDir* FMaster = nullptr;
+  static inline std::string* FBefore = nullptr;
+  TTempDir FWork;
+  TTestServer FServer;
+  std::string FPackage = ReadFile(FMaster->Path() / "package.zip");
+  int FSerial = 0;
 };
 
 // Spread lengths of time over a run that took total.

@@ -28,9 +28,9 @@ class HttpsSchannel : public ::testing::Test {
     const char* dir = std::getenv("ZORVIK_HTTPS_TEST");
     ASSERT_TRUE(dir && *dir) << "ZORVIK_HTTPS_TEST is not set: scripts/test-windows.sh starts the https test "
                                 "server and sets it";
-    dir_ = dir;
-    package_ = ReadFile(dir_ + "/package.zip");
-    ASSERT_FALSE(package_.empty());
+    FDir = dir;
+    FPackage = ReadFile(FDir + "/package.zip");
+    ASSERT_FALSE(FPackage.empty());
   }
 
   static std::string ReadFile(const std::string& path) {
@@ -40,7 +40,7 @@ class HttpsSchannel : public ::testing::Test {
 
   // The port of the server's listener for a certificate (or "handshake-close").
   std::string Port(const std::string& name) const {
-    std::istringstream lines(ReadFile(dir_ + "/ports"));
+    std::istringstream lines(ReadFile(FDir + "/ports"));
     std::string n, port;
     while (lines >> n >> port)
       if (n == name) return port;
@@ -59,7 +59,7 @@ class HttpsSchannel : public ::testing::Test {
   // none came.
   std::string Event(const std::string& prefix, int waitMs = 10000) const {
     for (int waited = 0;; waited += 50) {
-      std::istringstream lines(ReadFile(dir_ + "/events"));
+      std::istringstream lines(ReadFile(FDir + "/events"));
       for (std::string line; std::getline(lines, line);)
         if (line.compare(0, prefix.size(), prefix) == 0) return line;
       if (waited >= waitMs) return {};
@@ -78,7 +78,7 @@ class HttpsSchannel : public ::testing::Test {
     return {client.Document.Bytes().begin(), client.Document.Bytes().end()};
   }
 
-  std::string dir_, package_;
+  std::string FDir, FPackage;
 };
 
 // The package whole, whether its records come in one piece, cut at awkward places
@@ -94,7 +94,7 @@ TEST_F(HttpsSchannel, PackageArrivesWholeHoweverItsRecordsAreCut) {
         ASSERT_TRUE(Fetch(client, "good", target, host)) << client.Sock.TlsFailureText();
         EXPECT_EQ(client.Sock.TlsFailureText(), "");
         EXPECT_EQ(client.ResultCode, 200);
-        EXPECT_TRUE(Body(client) == package_) << "received " << client.Document.Size() << " bytes";
+        EXPECT_TRUE(Body(client) == FPackage) << "received " << client.Document.Size() << " bytes";
       }
       EXPECT_EQ(Event("good " + target + " "), "good " + target + " close_notify");
     }
@@ -153,7 +153,7 @@ TEST_F(HttpsSchannel, ServerStoppingMidBodyFailsTheDownload) {
     EXPECT_EQ(client.ResultCode, 200);
     EXPECT_EQ(client.Sock.LastError(), WSAECONNRESET);
     EXPECT_EQ(client.Sock.TlsFailureText(), "");
-    EXPECT_LT(client.Document.Size(), static_cast<std::int64_t>(package_.size()));
+    EXPECT_LT(client.Document.Size(), static_cast<std::int64_t>(FPackage.size()));
   }
 }
 

@@ -29,37 +29,37 @@ struct TSslFree {
 // A TLS server session over an accepted socket.
 class TTlsStream : public TServerStream {
  public:
-  TTlsStream(SSL_CTX* ctx, TSocketId s) : ssl_(SSL_new(ctx)) {
-    SSL_set_fd(ssl_.get(), static_cast<int>(s));
-    ok_ = SSL_accept(ssl_.get()) == 1;
+  TTlsStream(SSL_CTX* ctx, TSocketId s) : FSsl(SSL_new(ctx)) {
+    SSL_set_fd(FSsl.get(), static_cast<int>(s));
+    FOk = SSL_accept(FSsl.get()) == 1;
   }
   ~TTlsStream() override {
-    if (ok_) SSL_shutdown(ssl_.get());
+    if (FOk) SSL_shutdown(FSsl.get());
   }
-  bool Ok() const { return ok_; }
-  bool HasPending() override { return SSL_pending(ssl_.get()) > 0; }
-  int Read(char* buf, int size) override { return SSL_read(ssl_.get(), buf, size); }
+  bool Ok() const { return FOk; }
+  bool HasPending() override { return SSL_pending(FSsl.get()) > 0; }
+  int Read(char* buf, int size) override { return SSL_read(FSsl.get(), buf, size); }
   bool Write(const std::string& data) override {
-    return SSL_write(ssl_.get(), data.data(), int(data.size())) == int(data.size());
+    return SSL_write(FSsl.get(), data.data(), int(data.size())) == int(data.size());
   }
 
  private:
-  std::unique_ptr<SSL, TSslFree> ssl_;
-  bool ok_ = false;
+  std::unique_ptr<SSL, TSslFree> FSsl;
+  bool FOk = false;
 };
 
 // Accepts every connection as TLS with one server certificate.
 class TTlsWrap : public TServerWrap {
  public:
-  explicit TTlsWrap(TCtx ctx) : ctx_(std::move(ctx)) {}
+  explicit TTlsWrap(TCtx ctx) : FCtx(std::move(ctx)) {}
   std::unique_ptr<TServerStream> Wrap(TSocketId s) override {
-    auto stream = std::make_unique<TTlsStream>(ctx_.get(), s);
+    auto stream = std::make_unique<TTlsStream>(FCtx.get(), s);
     if (!stream->Ok()) return nullptr;
     return stream;
   }
 
  private:
-  TCtx ctx_;
+  TCtx FCtx;
 };
 
 class HttpTlsTest : public ::testing::Test {

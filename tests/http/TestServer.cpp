@@ -11,47 +11,47 @@ namespace {
 // A connection's bytes as they come over the socket.
 class TPlainStream : public TServerStream {
  public:
-  explicit TPlainStream(TSocketId s) : s_(s) {}
-  int Read(char* buf, int size) override { return test_socket::Receive(s_, buf, size); }
-  bool Write(const std::string& data) override { return test_socket::SendAll(s_, data.data(), data.size()); }
+  explicit TPlainStream(TSocketId s) : FStr(s) {}
+  int Read(char* buf, int size) override { return test_socket::Receive(FStr, buf, size); }
+  bool Write(const std::string& data) override { return test_socket::SendAll(FStr, data.data(), data.size()); }
 
  private:
-  TSocketId s_;
+  TSocketId FStr;
 };
 
 // One accepted connection, with the waits bounded so that the server can stop.
 class TConn {
  public:
-  TConn(TSocketId s, TServerWrap* wrap, const std::atomic<bool>& stop) : s_(s), stop_(stop) {
+  TConn(TSocketId s, TServerWrap* wrap, const std::atomic<bool>& stop) : FStr(s), FStop(stop) {
     if (wrap)
-      stream_ = wrap->Wrap(s);
+      FStream = wrap->Wrap(s);
     else
-      stream_ = std::make_unique<TPlainStream>(s);
+      FStream = std::make_unique<TPlainStream>(s);
   }
-  bool Ok() const { return stream_ != nullptr; }
+  bool Ok() const { return FStream != nullptr; }
 
   // Waits for data; false when the peer closed, on error or when the server stops.
   bool Read(std::string& into) {
     char buf[16384];
     for (;;) {
-      if (stop_) return false;
-      if (!stream_->HasPending()) {
-        int r = test_socket::WaitReadable(s_, 50);
+      if (FStop) return false;
+      if (!FStream->HasPending()) {
+        int r = test_socket::WaitReadable(FStr, 50);
         if (r == 0) continue;
         if (r < 0) return false;
       }
-      int n = stream_->Read(buf, sizeof buf);
+      int n = FStream->Read(buf, sizeof buf);
       if (n <= 0) return false;
       into.append(buf, std::size_t(n));
       return true;
     }
   }
-  bool Write(const std::string& data) { return data.empty() || stream_->Write(data); }
+  bool Write(const std::string& data) { return data.empty() || FStream->Write(data); }
 
  private:
-  TSocketId s_;
-  const std::atomic<bool>& stop_;
-  std::unique_ptr<TServerStream> stream_;
+  TSocketId FStr;
+  const std::atomic<bool>& FStop;
+  std::unique_ptr<TServerStream> FStream;
 };
 
 std::string Lower(std::string s) {
@@ -67,38 +67,38 @@ std::size_t ContentLength(const std::string& head) {
 
 }  // namespace
 
-TTestServer::TTestServer(bool ipv6, std::shared_ptr<TServerWrap> wrap) : wrap_(std::move(wrap)) {
-  listener_ = test_socket::ListenOnLoopback(ipv6, port_);
-  if (listener_.Valid()) thread_ = std::thread([this] { Run(); });
+TTestServer::TTestServer(bool ipv6, std::shared_ptr<TServerWrap> wrap) : FWrap(std::move(wrap)) {
+  FListener = test_socket::ListenOnLoopback(ipv6, FPort);
+  if (FListener.Valid()) FThread = std::thread([this] { Run(); });
 }
 
 TTestServer::~TTestServer() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
+  FStop = true;
+  if (FThread.joinable()) FThread.join();
 }
 
 void TTestServer::Queue(TScript script) {
-  std::lock_guard lock(mutex_);
-  scripts_.push_back(std::move(script));
+  std::lock_guard lock(FMutex);
+  FScripts.push_back(std::move(script));
 }
 
 std::vector<std::string> TTestServer::Requests() {
-  std::lock_guard lock(mutex_);
-  return requests_;
+  std::lock_guard lock(FMutex);
+  return FRequests;
 }
 
 void TTestServer::Run() {
-  while (!stop_) {
-    if (test_socket::WaitReadable(listener_.Get(), 50) <= 0) continue;
-    TSocketOwner s = test_socket::Accept(listener_.Get());
+  while (!FStop) {
+    if (test_socket::WaitReadable(FListener.Get(), 50) <= 0) continue;
+    TSocketOwner s = test_socket::Accept(FListener.Get());
     if (!s.Valid()) continue;
-    ++connections_;
+    ++FConnections;
     Serve(std::move(s));
   }
 }
 
 void TTestServer::Serve(TSocketOwner s) {
-  TConn conn(s.Get(), wrap_.get(), stop_);
+  TConn conn(s.Get(), FWrap.get(), FStop);
   if (!conn.Ok()) return;
   std::string in;
   for (;;) {
@@ -117,11 +117,11 @@ void TTestServer::Serve(TSocketOwner s) {
 
     TScript script;
     {
-      std::lock_guard lock(mutex_);
-      requests_.push_back(request);
-      if (scripts_.empty()) return;
-      script = std::move(scripts_.front());
-      scripts_.pop_front();
+      std::lock_guard lock(FMutex);
+      FRequests.push_back(request);
+      if (FScripts.empty()) return;
+      script = std::move(FScripts.front());
+      FScripts.pop_front();
     }
     for (std::size_t i = 0; i < script.size(); ++i) {
       const TStep& s = script[i];
@@ -141,8 +141,8 @@ void TTestServer::Serve(TSocketOwner s) {
         case TStep::kReadBody: {
           while (in.size() < bodyLen)
             if (!conn.Read(in)) return;
-          std::lock_guard lock(mutex_);
-          requests_.back() += in.substr(0, bodyLen);
+          std::lock_guard lock(FMutex);
+          FRequests.back() += in.substr(0, bodyLen);
           in.erase(0, bodyLen);
           break;
         }

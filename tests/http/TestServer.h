@@ -58,27 +58,27 @@ class TTestServer {
   TTestServer(const TTestServer&) = delete;
   TTestServer& operator=(const TTestServer&) = delete;
 
-  bool Listening() const { return listener_.Valid(); }
-  std::uint16_t Port() const { return port_; }
-  std::string PortText() const { return std::to_string(port_); }
+  bool Listening() const { return FListener.Valid(); }
+  std::uint16_t Port() const { return FPort; }
+  std::string PortText() const { return std::to_string(FPort); }
 
   // Queues the answer to the next request. Without a queued script the connection closes.
   void Queue(TScript script);
   // The bytes of every request received so far, in order.
   std::vector<std::string> Requests();
-  int Connections() const { return connections_; }
+  int Connections() const { return FConnections; }
 
  private:
   void Run();
   void Serve(TSocketOwner s);
 
-  TSocketOwner listener_;
-  std::uint16_t port_ = 0;
-  std::shared_ptr<TServerWrap> wrap_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> connections_{0};
-  std::mutex mutex_;
-  std::deque<TScript> scripts_;
-  std::vector<std::string> requests_;
-  std::thread thread_;
+  TSocketOwner FListener;
+  std::uint16_t FPort = 0;
+  std::shared_ptr<TServerWrap> FWrap;
+  std::atomic<bool> FStop{false};
+  std::atomic<int> FConnections{0};
+  std::mutex FMutex;
+  std::deque<TScript> FScripts;
+  std::vector<std::string> FRequests;
+  std::thread FThread;
 };

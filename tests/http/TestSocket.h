@@ -1,5 +1,6 @@
-// The few socket calls the loopback test server makes, one file per platform. Sockets
-// are the client library's TSocketId and TSocketOwner.
+// The few socket calls the loopback test server makes, one file per platform over the
+// part both share (TestSocketCommon.h). Sockets are the client library's TSocketId and
+// TSocketOwner.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "tests/http/TestSocket.h"
+#include "tests/http/TestSocketCommon.h"
 
 namespace test_socket {
 
@@ -19,23 +20,7 @@ TSocketOwner ListenOnLoopback(bool ipv6, std::uint16_t& port) {
   TSocketOwner s(static_cast<TSocketId>(fd));
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_storage ss{};
-  socklen_t len;
-  if (ipv6) {
-    auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
-    a->sin6_family = AF_INET6;
-    a->sin6_addr = in6addr_loopback;
-    len = sizeof *a;
-  } else {
-    auto* a = reinterpret_cast<sockaddr_in*>(&ss);
-    a->sin_family = AF_INET;
-    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    len = sizeof *a;
-  }
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(fd, 8) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0)
-    return {};
-  port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+  if (!ListenOnLoopbackPort(fd, ipv6, port)) return {};
   return s;
 }
 
@@ -56,13 +41,7 @@ int WaitReadable(TSocketId s, int ms) {
 int Receive(TSocketId s, char* buf, int size) { return int(::recv(Fd(s), buf, std::size_t(size), 0)); }
 
 bool SendAll(TSocketId s, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::send(Fd(s), data, size, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    data += n;
-    size -= std::size_t(n);
-  }
-  return true;
+  return SendAllBy(data, size, [s](const char* part, std::size_t n) { return ::send(Fd(s), part, n, MSG_NOSIGNAL); });
 }
 
 }  // namespace test_socket

@@ -2,6 +2,7 @@
 #include <ws2tcpip.h>
 
 #include "tests/http/TestSocket.h"
+#include "tests/http/TestSocketCommon.h"
 
 namespace test_socket {
 
@@ -16,23 +17,7 @@ TSocketOwner ListenOnLoopback(bool ipv6, std::uint16_t& port) {
   SOCKET h = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (h == INVALID_SOCKET) return {};
   TSocketOwner s(static_cast<TSocketId>(h));
-  sockaddr_storage ss{};
-  int len;
-  if (ipv6) {
-    auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
-    a->sin6_family = AF_INET6;
-    a->sin6_addr = in6addr_loopback;
-    len = sizeof *a;
-  } else {
-    auto* a = reinterpret_cast<sockaddr_in*>(&ss);
-    a->sin_family = AF_INET;
-    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    len = sizeof *a;
-  }
-  if (::bind(h, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(h, 8) != 0 ||
-      ::getsockname(h, reinterpret_cast<sockaddr*>(&ss), &len) != 0)
-    return {};
-  port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+  if (!ListenOnLoopbackPort(h, ipv6, port)) return {};
   return s;
 }
 
@@ -56,13 +41,9 @@ int WaitReadable(TSocketId s, int ms) {
 int Receive(TSocketId s, char* buf, int size) { return ::recv(Sock(s), buf, size, 0); }
 
 bool SendAll(TSocketId s, const char* data, std::size_t size) {
-  while (size > 0) {
-    int n = ::send(Sock(s), data, size < 65536 ? int(size) : 65536, 0);
-    if (n <= 0) return false;
-    data += n;
-    size -= std::size_t(n);
-  }
-  return true;
+  return SendAllBy(data, size, [s](const char* part, std::size_t n) {
+    return ::send(Sock(s), part, n < 65536 ? int(n) : 65536, 0);
+  });
 }
 
 }  // namespace test_socket

@@ -16,15 +16,15 @@ class Files : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    dir_ = fs::temp_directory_path() / ("zorvik-classes-" + std::to_string(stamp) + "-" +
+    FDir = fs::temp_directory_path() / ("zorvik-classes-" + std::to_string(stamp) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    fs::create_directories(FDir);
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  UString Path(const char* name) const { return (dir_ / name).u16string(); }
-  UString Dir() const { return dir_.u16string(); }
+  void TearDown() override { fs::remove_all(FDir); }
+  UString Path(const char* name) const { return (FDir / name).u16string(); }
+  UString Dir() const { return FDir.u16string(); }
 
-  fs::path dir_;
+  fs::path FDir;
 };
 
 TEST_F(Files, CreateWriteReadBack) {
@@ -140,13 +140,13 @@ TEST_F(Files, DeleteFileRemovesFilesAndLinksToFolders) {
   EXPECT_TRUE(zorvik::DeleteFile(f));
   EXPECT_FALSE(FileExists(f));
   EXPECT_FALSE(zorvik::DeleteFile(f));
-  fs::create_directory(dir_ / "target");
+  fs::create_directory(FDir / "target");
   std::error_code ec;
-  fs::create_directory_symlink(dir_ / "target", dir_ / "link", ec);
+  fs::create_directory_symlink(FDir / "target", FDir / "link", ec);
   if (ec) GTEST_SKIP() << "this system lets this user make no symbolic links: " << ec.message();
   EXPECT_TRUE(zorvik::DeleteFile(Path("link")));
-  EXPECT_FALSE(fs::exists(dir_ / "link"));
-  EXPECT_TRUE(fs::exists(dir_ / "target")) << "the folder itself stays";
+  EXPECT_FALSE(fs::exists(FDir / "link"));
+  EXPECT_TRUE(fs::exists(FDir / "target")) << "the folder itself stays";
   EXPECT_FALSE(zorvik::DeleteFile(Path("target")));
 }
 

@@ -54,11 +54,11 @@ class SafeCallErrors : public ::testing::Test {
   void SetUp() override { SetErrorInfo(0, nullptr); }
   void TearDown() override {
     SetErrorInfo(0, nullptr);
-    probe_->Release();
+    FProbe->Release();
   }
-  HRESULT Fail(const std::function<void()>& body) { return SafeCall(*probe_, body); }
+  HRESULT Fail(const std::function<void()>& body) { return SafeCall(*FProbe, body); }
 
-  TProbe* probe_ = [] {
+  TProbe* FProbe = [] {
     auto* p = NewObject<TProbe>();
     p->AddRef();
     return p;

@@ -43,27 +43,27 @@ class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    dir_ = fs::temp_directory_path() /
+    FDir = fs::temp_directory_path() /
            ("ini-" + std::to_string(stamp) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::permissions(dir_, fs::perms(0755));
+    fs::remove_all(FDir);
+    fs::create_directories(FDir);
+    fs::permissions(FDir, fs::perms(0755));
   }
   void TearDown() override {
-    fs::permissions(dir_, fs::perms(0755));
-    fs::remove_all(dir_);
+    fs::permissions(FDir, fs::perms(0755));
+    fs::remove_all(FDir);
   }
-  UString Path(const std::string& name) const { return (dir_ / name).u16string(); }
+  UString Path(const std::string& name) const { return (FDir / name).u16string(); }
   void Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    std::ofstream(FDir / name, std::ios::binary) << bytes;
   }
   std::string Get(const std::string& name) const {
     std::ostringstream s;
-    s << std::ifstream(dir_ / name, std::ios::binary).rdbuf();
+    s << std::ifstream(FDir / name, std::ios::binary).rdbuf();
     return s.str();
   }
 
-  fs::path dir_;
+  fs::path FDir;
 };
 
 }  // namespace ini_test

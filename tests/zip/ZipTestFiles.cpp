@@ -27,15 +27,15 @@ void WriteBytes(const fs::path& file, const TBytes& data) {
 
 TTempDir::TTempDir() {
   static std::atomic<int> counter{0};
-  path_ = fs::temp_directory_path() /
+  FPath = fs::temp_directory_path() /
           ("zorvik-zip-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
+  fs::remove_all(FPath);
+  fs::create_directories(FPath);
 }
 
 TTempDir::~TTempDir() {
   std::error_code ec;
-  fs::remove_all(path_, ec);
+  fs::remove_all(FPath, ec);
 }
 
 namespace {

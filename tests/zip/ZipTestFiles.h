@@ -18,11 +18,11 @@ class TTempDir {
  public:
   TTempDir();
   ~TTempDir();
-  const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  const std::filesystem::path& Path() const { return FPath; }
+  std::filesystem::path operator/(const std::string& name) const { return FPath / name; }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path FPath;
 };
 
 struct TTestMember {

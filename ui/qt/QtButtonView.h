@@ -12,10 +12,10 @@ class TQtButtonView : public QPushButton {
  public:
   TQtButtonView(TButton& button, QWidget* parent);
 
-  TButton& Button() const { return button_; }
+  TButton& Button() const { return FButton; }
   void Sync();
 
  private:
-  TButton& button_;
-  qt_view::TControlLink link_;
+  TButton& FButton;
+  qt_view::TControlLink FLink;
 };

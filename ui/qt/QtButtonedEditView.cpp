@@ -25,61 +25,61 @@ QIcon EllipsisIcon() {
 
 }  // namespace
 
-TQtButtonedEditView::TQtButtonedEditView(TButtonedEdit& edit, QWidget* parent) : QLineEdit(parent), edit_(edit) {
+TQtButtonedEditView::TQtButtonedEditView(TButtonedEdit& edit, QWidget* parent) : QLineEdit(parent), FEdit(edit) {
   setFont(qt_view::DialogFont());
   // Dropped text would bypass the object's rules.
   setDragEnabled(false);
   setAcceptDrops(false);
-  browse_ = addAction(EllipsisIcon(), QLineEdit::TrailingPosition);
-  browse_->setToolTip(QStringLiteral("Browse (F4)"));
-  connect(browse_, &QAction::triggered, this, [this] { Forms::TForm::Dispatch([this] { edit_.ClickButton(); }); });
+  FBrowse = addAction(EllipsisIcon(), QLineEdit::TrailingPosition);
+  FBrowse->setToolTip(QStringLiteral("Browse (F4)"));
+  connect(FBrowse, &QAction::triggered, this, [this] { Forms::TForm::Dispatch([this] { FEdit.ClickButton(); }); });
   connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { Edited(text); });
-  link_.Connect(edit_, [this] { Sync(); });
+  FLink.Connect(FEdit, [this] { Sync(); });
   Sync();
 }
 
 
 void TQtButtonedEditView::Sync() {
-  syncing_ = true;
-  QString text = qt_view::ToQString(edit_.Text());
+  FSyncing = true;
+  QString text = qt_view::ToQString(FEdit.Text());
   if (text != this->text()) {
     bool atEnd = cursorPosition() == this->text().size();
     int position = cursorPosition();
     setText(text);
     // Text set by code shows from its start, as an edit control shows new text; after a
     // person's edit the caret stays where the person was typing.
-    if (!personEditing_)
+    if (!FPersonEditing)
       setCursorPosition(0);
     else
       setCursorPosition(atEnd ? int(text.size()) : std::min(position, int(text.size())));
   }
-  setReadOnly(edit_.ReadOnly);
-  setEnabled(edit_.Enabled());
-  setVisible(edit_.Visible());
-  browse_->setVisible(edit_.ButtonVisible());
-  syncing_ = false;
+  setReadOnly(FEdit.ReadOnly);
+  setEnabled(FEdit.Enabled());
+  setVisible(FEdit.Visible());
+  FBrowse->setVisible(FEdit.ButtonVisible());
+  FSyncing = false;
 }
 
 void TQtButtonedEditView::Route(const std::function<bool()>& edit) {
-  personEditing_ = true;
+  FPersonEditing = true;
   Forms::TForm::Dispatch([&] { edit(); });
   Sync();
-  personEditing_ = false;
+  FPersonEditing = false;
 }
 
 void TQtButtonedEditView::Edited(const QString& text) {
-  if (syncing_) return;
+  if (FSyncing) return;
   // Context-menu edits, undo and edits inside the text arrive here, already shown.
   int position = cursorPosition();
   UString changed = qt_view::FromQString(text);
-  Route([&] { return edit_.UserReplaceText(changed); });
+  Route([&] { return FEdit.UserReplaceText(changed); });
   if (this->text() == text) setCursorPosition(position);
 }
 
 void TQtButtonedEditView::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (event->key() == Qt::Key_F4 && mods == Qt::NoModifier) {
-    if (edit_.ButtonVisible()) Forms::TForm::Dispatch([this] { edit_.ClickButton(); });
+    if (FEdit.ButtonVisible()) Forms::TForm::Dispatch([this] { FEdit.ClickButton(); });
     event->accept();
     return;
   }
@@ -88,25 +88,25 @@ void TQtButtonedEditView::keyPressEvent(QKeyEvent* event) {
     QString pasted = QApplication::clipboard()->text();
     if (atEnd) {
       UString text = qt_view::FromQString(pasted);
-      Route([&] { return edit_.UserPaste(text); });
+      Route([&] { return FEdit.UserPaste(text); });
       event->accept();
       return;
     }
   } else if (event->matches(QKeySequence::Cut)) {
     if (hasSelectedText() && selectedText() == text()) {
-      if (edit_.TypingAllowed && !edit_.ReadOnly) QApplication::clipboard()->setText(selectedText());
-      Route([&] { return edit_.UserCut(); });
+      if (FEdit.TypingAllowed && !FEdit.ReadOnly) QApplication::clipboard()->setText(selectedText());
+      Route([&] { return FEdit.UserCut(); });
       event->accept();
       return;
     }
   } else if (event->key() == Qt::Key_Backspace && mods == Qt::NoModifier && atEnd) {
-    Route([&] { return edit_.UserBackspace(); });
+    Route([&] { return FEdit.UserBackspace(); });
     event->accept();
     return;
   } else if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !event->text().isEmpty() &&
              event->text().at(0).isPrint() && atEnd) {
     UString typed = qt_view::FromQString(event->text());
-    Route([&] { return edit_.UserType(typed); });
+    Route([&] { return FEdit.UserType(typed); });
     event->accept();
     return;
   }

@@ -17,7 +17,7 @@ class TQtButtonedEditView : public QLineEdit {
  public:
   TQtButtonedEditView(TButtonedEdit& edit, QWidget* parent);
 
-  QAction* BrowseAction() const { return browse_; }
+  QAction* BrowseAction() const { return FBrowse; }
   void Sync();
 
  protected:
@@ -28,9 +28,9 @@ class TQtButtonedEditView : public QLineEdit {
   void Route(const std::function<bool()>& edit);
   void Edited(const QString& text);
 
-  TButtonedEdit& edit_;
-  qt_view::TControlLink link_;
-  QAction* browse_;
-  bool syncing_ = false;
-  bool personEditing_ = false;
+  TButtonedEdit& FEdit;
+  qt_view::TControlLink FLink;
+  QAction* FBrowse;
+  bool FSyncing = false;
+  bool FPersonEditing = false;
 };

@@ -13,13 +13,13 @@ namespace {
 // The dialog window: closing and the dialog keys go to the form and its buttons.
 class TFormWindow : public QDialog {
  public:
-  explicit TFormWindow(Forms::TForm& form) : form_(form) {}
+  explicit TFormWindow(Forms::TForm& form) : FForm(form) {}
 
  protected:
   void closeEvent(QCloseEvent* event) override {
     // The form's loop decides; it hides the window when the form has closed.
     event->ignore();
-    Forms::TForm::Dispatch([this] { form_.Close(); });
+    Forms::TForm::Dispatch([this] { FForm.Close(); });
   }
   void reject() override { Escape(); }
   void keyPressEvent(QKeyEvent* event) override {
@@ -49,38 +49,38 @@ class TFormWindow : public QDialog {
     if (TQtButtonView* button = Find([](const TButton& b) { return b.Cancel; }))
       Forms::TForm::Dispatch([button] { button->Button().Click(); });
     else
-      Forms::TForm::Dispatch([this] { form_.Close(); });
+      Forms::TForm::Dispatch([this] { FForm.Close(); });
   }
-  Forms::TForm& form_;
+  Forms::TForm& FForm;
 };
 
 }  // namespace
 
-TQtFormView::TQtFormView(Forms::TForm& form) : form_(form), window_(new TFormWindow(form)) {
-  window_->setFont(qt_view::DialogFont());
-  window_->setObjectName(qt_view::ToQString(form_.Name()));
-  if (form_.ClientWidth > 0 && form_.ClientHeight > 0) window_->setFixedSize(form_.ClientWidth, form_.ClientHeight);
-  link_.Connect(form_, [this] { Sync(); });
+TQtFormView::TQtFormView(Forms::TForm& form) : FForm(form), FWindow(new TFormWindow(form)) {
+  FWindow->setFont(qt_view::DialogFont());
+  FWindow->setObjectName(qt_view::ToQString(FForm.Name()));
+  if (FForm.ClientWidth > 0 && FForm.ClientHeight > 0) FWindow->setFixedSize(FForm.ClientWidth, FForm.ClientHeight);
+  FLink.Connect(FForm, [this] { Sync(); });
   Sync();
 }
 
 TQtFormView::~TQtFormView() {
-  delete window_.data();
+  delete FWindow.data();
 }
 
 void TQtFormView::Sync() {
-  if (!window_) return;
-  window_->setWindowTitle(qt_view::ToQString(form_.Caption));
-  window_->setWindowIcon(qt_view::WindowIcon(form_.Icon(Forms::ikSmall), form_.Icon(Forms::ikBig)));
+  if (!FWindow) return;
+  FWindow->setWindowTitle(qt_view::ToQString(FForm.Caption));
+  FWindow->setWindowIcon(qt_view::WindowIcon(FForm.Icon(Forms::ikSmall), FForm.Icon(Forms::ikBig)));
 }
 
 void TQtFormView::Show() {
-  if (!window_) return;
-  QWidget* owner = qt_view::WindowForHandle(form_.OwnerHandle());
+  if (!FWindow) return;
+  QWidget* owner = qt_view::WindowForHandle(FForm.OwnerHandle());
   // A fixed border: no resizing, no maximising; the owner keeps the window on top.
-  window_->setParent(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+  FWindow->setParent(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  window_->setWindowModality(Qt::ApplicationModal);
+  FWindow->setWindowModality(Qt::ApplicationModal);
   Sync();
   QRect area;
   if (owner)
@@ -88,20 +88,20 @@ void TQtFormView::Show() {
   else if (QScreen* screen = QGuiApplication::primaryScreen())
     area = screen->availableGeometry();
   auto centre = [&] {
-    QRect frame = window_->frameGeometry();
+    QRect frame = FWindow->frameGeometry();
     frame.moveCenter(area.center());
-    window_->move(frame.topLeft());
+    FWindow->move(frame.topLeft());
   };
   centre();
-  window_->show();
+  FWindow->show();
   // The frame's size is known for sure once the window is shown.
   centre();
-  window_->raise();
-  window_->activateWindow();
+  FWindow->raise();
+  FWindow->activateWindow();
 }
 
 void TQtFormView::Hide() {
-  if (window_) window_->hide();
+  if (FWindow) FWindow->hide();
 }
 
 void TQtFormView::ProcessEvents(bool wait) {

@@ -22,8 +22,8 @@ class TQtFormView : public Forms::TFormView {
   ~TQtFormView() override;
 
   // The window; its whole area is the form's client area.
-  QDialog* Window() const { return window_.data(); }
-  Forms::TForm& Form() const { return form_; }
+  QDialog* Window() const { return FWindow.data(); }
+  Forms::TForm& Form() const { return FForm; }
 
   void Show() override;
   void Hide() override;
@@ -36,7 +36,7 @@ class TQtFormView : public Forms::TFormView {
   static std::unique_ptr<Forms::TFormView> Make(Forms::TForm& form);
 
  private:
-  Forms::TForm& form_;
-  QPointer<QDialog> window_;
-  qt_view::TControlLink link_;
+  Forms::TForm& FForm;
+  QPointer<QDialog> FWindow;
+  qt_view::TControlLink FLink;
 };

@@ -17,34 +17,34 @@ QString Lines(UStringView text) {
 
 }  // namespace
 
-TQtMemoView::TQtMemoView(TMemo& memo, QWidget* parent) : QPlainTextEdit(parent), memo_(memo) {
+TQtMemoView::TQtMemoView(TMemo& memo, QWidget* parent) : QPlainTextEdit(parent), FMemo(memo) {
   setFont(qt_view::DialogFont());
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setBackgroundRole(QPalette::Base);
   setUndoRedoEnabled(false);
-  link_.Connect(memo_, [this] { Sync(); });
+  FLink.Connect(FMemo, [this] { Sync(); });
   Sync();
 }
 
 
 void TQtMemoView::Sync() {
-  setReadOnly(memo_.ReadOnly);
-  setLineWrapMode(memo_.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  setEnabled(memo_.Enabled());
-  setVisible(memo_.Visible());
-  const UString& text = memo_.Text();
-  if (text != shown_) {
-    bool grows = !shown_.empty() && text.size() > shown_.size() && shown_.back() != u'\r' &&
-                 UStringView(text).substr(0, shown_.size()) == shown_;
+  setReadOnly(FMemo.ReadOnly);
+  setLineWrapMode(FMemo.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  setEnabled(FMemo.Enabled());
+  setVisible(FMemo.Visible());
+  const UString& text = FMemo.Text();
+  if (text != FShown) {
+    bool grows = !FShown.empty() && text.size() > FShown.size() && FShown.back() != u'\r' &&
+                 UStringView(text).substr(0, FShown.size()) == FShown;
     if (grows) {
       QTextCursor end(document());
       end.movePosition(QTextCursor::End);
-      end.insertText(Lines(UStringView(text).substr(shown_.size())));
+      end.insertText(Lines(UStringView(text).substr(FShown.size())));
     } else {
       setPlainText(Lines(text));
     }
-    shown_ = text;
+    FShown = text;
   }
-  verticalScrollBar()->setValue(memo_.TopLine());
+  verticalScrollBar()->setValue(FMemo.TopLine());
 }

@@ -15,7 +15,7 @@ class TQtMemoView : public QPlainTextEdit {
   void Sync();
 
  private:
-  TMemo& memo_;
-  qt_view::TControlLink link_;
-  UString shown_;
+  TMemo& FMemo;
+  qt_view::TControlLink FLink;
+  UString FShown;
 };

@@ -4,20 +4,20 @@
 
 #include <algorithm>
 
-TQtProgressPaneView::TQtProgressPaneView(TProgressPane& pane, QWidget* parent) : QFrame(parent), pane_(pane) {
+TQtProgressPaneView::TQtProgressPaneView(TProgressPane& pane, QWidget* parent) : QFrame(parent), FPane(pane) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  link_.Connect(pane_, [this] { Sync(); });
+  FLink.Connect(FPane, [this] { Sync(); });
   Sync();
 }
 
 
 int TQtProgressPaneView::LitSegments() const {
-  int segments = std::max(pane_.Segments, 1);
-  return std::min(segments, int(pane_.Percent()) * segments / 100);
+  int segments = std::max(FPane.Segments, 1);
+  return std::min(segments, int(FPane.Percent()) * segments / 100);
 }
 
 void TQtProgressPaneView::Sync() {
-  setVisible(pane_.Visible());
+  setVisible(FPane.Visible());
   update();
 }
 
@@ -25,7 +25,7 @@ void TQtProgressPaneView::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter p(this);
   const QRect area = contentsRect().adjusted(2, 2, -2, -2);
-  const int segments = std::max(pane_.Segments, 1), lit = LitSegments(), gap = 1;
+  const int segments = std::max(FPane.Segments, 1), lit = LitSegments(), gap = 1;
   // Segments share the width evenly; the remainder pixels go to the first ones.
   const int total = area.width() - gap * (segments - 1);
   int x = area.left();

@@ -18,6 +18,6 @@ class TQtProgressPaneView : public QFrame {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  TProgressPane& pane_;
-  qt_view::TControlLink link_;
+  TProgressPane& FPane;
+  qt_view::TControlLink FLink;
 };

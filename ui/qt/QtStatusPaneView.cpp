@@ -2,16 +2,16 @@
 
 #include "ui/qt/QtToolkit.h"
 
-TQtStatusPaneView::TQtStatusPaneView(TStatusPane& pane, QWidget* parent) : QLabel(parent), pane_(pane) {
+TQtStatusPaneView::TQtStatusPaneView(TStatusPane& pane, QWidget* parent) : QLabel(parent), FPane(pane) {
   setFont(qt_view::DialogFont());
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
   setIndent(2);
-  link_.Connect(pane_, [this] { Sync(); });
+  FLink.Connect(FPane, [this] { Sync(); });
   Sync();
 }
 
 
 void TQtStatusPaneView::Sync() {
-  setText(qt_view::ToQString(pane_.Text()));
-  setVisible(pane_.Visible());
+  setText(qt_view::ToQString(FPane.Text()));
+  setVisible(FPane.Visible());
 }

@@ -12,6 +12,6 @@ class TQtStatusPaneView : public QLabel {
   void Sync();
 
  private:
-  TStatusPane& pane_;
-  qt_view::TControlLink link_;
+  TStatusPane& FPane;
+  qt_view::TControlLink FLink;
 };

@@ -16,8 +16,8 @@ constexpr char kHandleProperty[] = "zorvikWindowHandle";
 }
 
 void TControlLink::Connect(TControl& control, std::function<void()> onChange) {
-  callback_ = std::make_shared<std::function<void()>>(std::move(onChange));
-  control.SetChangeListener([weak = std::weak_ptr<std::function<void()>>(callback_)] {
+  FCallback = std::make_shared<std::function<void()>>(std::move(onChange));
+  control.SetChangeListener([weak = std::weak_ptr<std::function<void()>>(FCallback)] {
     if (auto callback = weak.lock()) (*callback)();
   });
 }

@@ -10,7 +10,7 @@
 #include <QIcon>
 #include <QString>
 
-#include "PluginAPI/PluginAPI.h"
+#include "platform/Handle.h"
 #include "platform/UStrings.h"
 
 class QWidget;
@@ -30,7 +30,7 @@ class TControlLink {
   TControlLink& operator=(const TControlLink&) = delete;
 
  private:
-  std::shared_ptr<std::function<void()>> callback_;
+  std::shared_ptr<std::function<void()>> FCallback;
 };
 
 QString ToQString(UStringView text);

@@ -23,26 +23,26 @@ void PutText(std::vector<std::uint8_t>& out, const UString& text) {
 
 class TReader {
  public:
-  TReader(const void* data, std::size_t size) : p_(static_cast<const std::uint8_t*>(data)), left_(data ? size : 0) {}
+  TReader(const void* data, std::size_t size) : FPtr(static_cast<const std::uint8_t*>(data)), FLeft(data ? size : 0) {}
   bool Get32(std::uint32_t& v) {
-    if (left_ < 4) return false;
-    v = std::uint32_t(p_[0]) | std::uint32_t(p_[1]) << 8 | std::uint32_t(p_[2]) << 16 | std::uint32_t(p_[3]) << 24;
-    p_ += 4, left_ -= 4;
+    if (FLeft < 4) return false;
+    v = std::uint32_t(FPtr[0]) | std::uint32_t(FPtr[1]) << 8 | std::uint32_t(FPtr[2]) << 16 | std::uint32_t(FPtr[3]) << 24;
+    FPtr += 4, FLeft -= 4;
     return true;
   }
   bool GetText(UString& text) {
     std::uint32_t n = 0;
-    if (!Get32(n) || n > kMaxUnits || left_ < std::size_t(n) * 2) return false;
+    if (!Get32(n) || n > kMaxUnits || FLeft < std::size_t(n) * 2) return false;
     text.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i) text[i] = char16_t(p_[2 * i] | p_[2 * i + 1] << 8);
-    p_ += std::size_t(n) * 2, left_ -= std::size_t(n) * 2;
+    for (std::uint32_t i = 0; i < n; ++i) text[i] = char16_t(FPtr[2 * i] | FPtr[2 * i + 1] << 8);
+    FPtr += std::size_t(n) * 2, FLeft -= std::size_t(n) * 2;
     return true;
   }
-  bool AtEnd() const { return left_ == 0; }
+  bool AtEnd() const { return FLeft == 0; }
 
  private:
-  const std::uint8_t* p_;
-  std::size_t left_;
+  const std::uint8_t* FPtr;
+  std::size_t FLeft;
 };
 
 void SendBytes(HWND to, ULONG_PTR tag, std::vector<std::uint8_t>& bytes, LRESULT* result = nullptr) {

@@ -9,13 +9,13 @@ class TWin32ButtonView : public win32_view::TWindowHandler {
  public:
   TWin32ButtonView(TButton& button, HWND parent, const RECT& bounds);
 
-  HWND Window() const { return window_; }
-  TButton& Button() const { return button_; }
+  HWND Window() const { return FWindow; }
+  TButton& Button() const { return FButton; }
   void Sync();
   void Command(HWND child, int code) override;
 
  private:
-  TButton& button_;
-  HWND window_;
-  win32_view::TControlLink link_;
+  TButton& FButton;
+  HWND FWindow;
+  win32_view::TControlLink FLink;
 };

@@ -14,8 +14,8 @@ class TWin32ButtonedEditView : public win32_view::TWindowHandler {
  public:
   TWin32ButtonedEditView(TButtonedEdit& edit, HWND parent, const RECT& bounds);
 
-  HWND Window() const { return window_; }
-  HWND BrowseButton() const { return button_; }
+  HWND Window() const { return FWindow; }
+  HWND BrowseButton() const { return FButton; }
   void Sync();
   void Command(HWND child, int code) override;
   // A message of the edit window; true when it was handled here.
@@ -27,10 +27,10 @@ class TWin32ButtonedEditView : public win32_view::TWindowHandler {
   bool CaretAtEnd() const;
   void PlaceButton();
 
-  TButtonedEdit& edit_;
-  HWND window_;
-  HWND button_;
-  win32_view::TControlLink link_;
-  bool syncing_ = false;
-  bool personEditing_ = false;
+  TButtonedEdit& FEdit;
+  HWND FWindow;
+  HWND FButton;
+  win32_view::TControlLink FLink;
+  bool FSyncing = false;
+  bool FPersonEditing = false;
 };

@@ -23,8 +23,8 @@ class TWin32FormView : public Forms::TFormView, public win32_view::TWindowHandle
   explicit TWin32FormView(Forms::TForm& form);
   ~TWin32FormView() override;
 
-  HWND Window() const { return window_; }
-  Forms::TForm& Form() const { return form_; }
+  HWND Window() const { return FWindow; }
+  Forms::TForm& Form() const { return FForm; }
 
   void Show() override;
   void Hide() override;
@@ -38,7 +38,7 @@ class TWin32FormView : public Forms::TFormView, public win32_view::TWindowHandle
   V* Add(A&&... args) {
     auto view = std::make_unique<V>(std::forward<A>(args)...);
     V* result = view.get();
-    children_.push_back(std::move(view));
+    FChildren.push_back(std::move(view));
     return result;
   }
 
@@ -50,10 +50,10 @@ class TWin32FormView : public Forms::TFormView, public win32_view::TWindowHandle
  private:
   void ClickButton(bool cancel);
 
-  Forms::TForm& form_;
-  HWND window_ = nullptr;
+  Forms::TForm& FForm;
+  HWND FWindow = nullptr;
   // The windows this form disabled for its modal show, the owner among them.
-  std::vector<HWND> disabled_;
-  std::vector<std::unique_ptr<win32_view::TWindowHandler>> children_;
-  win32_view::TControlLink link_;
+  std::vector<HWND> FDisabled;
+  std::vector<std::unique_ptr<win32_view::TWindowHandler>> FChildren;
+  win32_view::TControlLink FLink;
 };

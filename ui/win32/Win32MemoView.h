@@ -13,7 +13,7 @@ class TWin32MemoView : public win32_view::TWindowHandler {
  public:
   TWin32MemoView(TMemo& memo, HWND parent, const RECT& bounds);
 
-  HWND Window() const { return window_; }
+  HWND Window() const { return FWindow; }
   // The first line in view.
   int FirstVisibleLine() const;
   void Sync();
@@ -23,9 +23,9 @@ class TWin32MemoView : public win32_view::TWindowHandler {
   void Scrolled();
 
  private:
-  TMemo& memo_;
-  HWND window_;
-  win32_view::TControlLink link_;
-  UString shown_;
-  bool syncing_ = false;
+  TMemo& FMemo;
+  HWND FWindow;
+  win32_view::TControlLink FLink;
+  UString FShown;
+  bool FSyncing = false;
 };

@@ -9,7 +9,7 @@ class TWin32ProgressPaneView : public win32_view::TWindowHandler {
  public:
   TWin32ProgressPaneView(TProgressPane& pane, HWND parent, const RECT& bounds);
 
-  HWND Window() const { return window_; }
+  HWND Window() const { return FWindow; }
   // Segments lit for the pane's percentage: whole segments only, all of them at 100 %.
   int LitSegments() const;
   // Segment index's area in the window's client area; segments share the width evenly
@@ -22,7 +22,7 @@ class TWin32ProgressPaneView : public win32_view::TWindowHandler {
   void Paint(HWND window, HDC dc, const RECT& client) override;
 
  private:
-  TProgressPane& pane_;
-  HWND window_;
-  win32_view::TControlLink link_;
+  TProgressPane& FPane;
+  HWND FWindow;
+  win32_view::TControlLink FLink;
 };

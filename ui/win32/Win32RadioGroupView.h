@@ -1,25 +1,13 @@
 // The Win32 view of a radio group: a captioned group box of radio buttons in columns.
 #pragma once
 
-#include <vector>
-
 #include "ui/RadioGroup.h"
-#include "ui/win32/Win32Toolkit.h"
+#include "ui/win32/Win32ButtonGroupView.h"
 
-// Items fill the columns top to bottom, then left to right. A click asks the object
-// (TRadioGroup::UserSelect); the buttons always show the object's selection.
-class TWin32RadioGroupView : public win32_view::TWindowHandler {
+// A click asks the object (TRadioGroup::UserSelect). The group has one tab stop, on its
+// first button.
+class TWin32RadioGroupView : public TWin32ButtonGroupView {
  public:
-  TWin32RadioGroupView(TRadioGroup& group, HWND parent, const RECT& bounds);
-
-  HWND Box() const { return box_; }
-  HWND Item(int index) const { return items_.at(std::size_t(index)); }
-  void Sync();
-  void Command(HWND child, int code) override;
-
- private:
-  TRadioGroup& group_;
-  std::vector<HWND> items_;
-  HWND box_ = nullptr;
-  win32_view::TControlLink link_;
+  TWin32RadioGroupView(TRadioGroup& group, HWND parent, const RECT& bounds)
+      : TWin32ButtonGroupView(group, BS_RADIOBUTTON | WS_CLIPSIBLINGS, WS_GROUP | WS_TABSTOP, parent, bounds) {}
 };

@@ -8,11 +8,11 @@ class TWin32StatusPaneView : public win32_view::TWindowHandler {
  public:
   TWin32StatusPaneView(TStatusPane& pane, HWND parent, const RECT& bounds);
 
-  HWND Window() const { return window_; }
+  HWND Window() const { return FWindow; }
   void Sync();
 
  private:
-  TStatusPane& pane_;
-  HWND window_;
-  win32_view::TControlLink link_;
+  TStatusPane& FPane;
+  HWND FWindow;
+  win32_view::TControlLink FLink;
 };

@@ -139,8 +139,8 @@ LRESULT CALLBACK CanvasProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 void TControlLink::Connect(TControl& control, std::function<void()> onChange) {
-  callback_ = std::make_shared<std::function<void()>>(std::move(onChange));
-  control.AddChangeListener([weak = std::weak_ptr<std::function<void()>>(callback_)] {
+  FCallback = std::make_shared<std::function<void()>>(std::move(onChange));
+  control.AddChangeListener([weak = std::weak_ptr<std::function<void()>>(FCallback)] {
     if (auto callback = weak.lock()) (*callback)();
   });
 }

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "PluginAPI/PluginAPI.h"
 #include "platform/ComBase.h"
+#include "platform/Handle.h"
 #include "platform/UStrings.h"
 
 class TControl;
@@ -26,7 +26,7 @@ class TControlLink {
   void Connect(TControl& control, std::function<void()> onChange);
 
  private:
-  std::shared_ptr<std::function<void()>> callback_;
+  std::shared_ptr<std::function<void()>> FCallback;
 };
 
 // Window and icon handles travel as 32-bit numbers, as the host interfaces carry them;

@@ -10,25 +10,25 @@ namespace {
 // A GDI object selected into a DC for a scope, then put back and deleted.
 class TSelected {
  public:
-  TSelected(HDC dc, HGDIOBJ object) : dc_(dc), object_(object), old_(SelectObject(dc, object)) {}
+  TSelected(HDC dc, HGDIOBJ object) : FDc(dc), FObject(object), FOld(SelectObject(dc, object)) {}
   ~TSelected() {
-    SelectObject(dc_, old_);
-    DeleteObject(object_);
+    SelectObject(FDc, FOld);
+    DeleteObject(FObject);
   }
   TSelected(const TSelected&) = delete;
   TSelected& operator=(const TSelected&) = delete;
 
  private:
-  HDC dc_;
-  HGDIOBJ object_, old_;
+  HDC FDc;
+  HGDIOBJ FObject, FOld;
 };
 
 }  // namespace
 
 TUpdZorvikWin32Logo::TUpdZorvikWin32Logo(HWND parent, const RECT& bounds)
-    : window_(win32_view::CreateViewWindow(win32_view::TViewClass::Canvas, 0, WS_CHILD | WS_VISIBLE, bounds, parent)) {
-  if (!window_) throw EOSError(u"The logo's window cannot be made", GetLastError());
-  win32_view::SetHandler(window_, this);
+    : FWindow(win32_view::CreateViewWindow(win32_view::TViewClass::Canvas, 0, WS_CHILD | WS_VISIBLE, bounds, parent)) {
+  if (!FWindow) throw EOSError(u"The logo's window cannot be made", GetLastError());
+  win32_view::SetHandler(FWindow, this);
 }
 
 void TUpdZorvikWin32Logo::Paint(HWND, HDC dc, const RECT& client) {

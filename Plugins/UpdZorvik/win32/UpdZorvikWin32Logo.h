@@ -7,9 +7,9 @@
 class TUpdZorvikWin32Logo : public win32_view::TWindowHandler {
  public:
   TUpdZorvikWin32Logo(HWND parent, const RECT& bounds);
-  HWND Window() const { return window_; }
+  HWND Window() const { return FWindow; }
   void Paint(HWND window, HDC dc, const RECT& client) override;
 
  private:
-  HWND window_;
+  HWND FWindow;
 };

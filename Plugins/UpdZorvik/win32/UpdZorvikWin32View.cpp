@@ -1,5 +1,6 @@
 #include "Plugins/UpdZorvik/win32/UpdZorvikWin32View.h"
 
+#include "Plugins/UpdZorvik/uUpdZorvikLayout.h"
 #include "Plugins/UpdZorvik/win32/UpdZorvikWin32Logo.h"
 #include "ui/win32/Win32ButtonView.h"
 #include "ui/win32/Win32ButtonedEditView.h"
@@ -11,17 +12,7 @@
 
 namespace {
 
-// The design's measures, in pixels at 96 dpi.
-constexpr int kStripWidth = 87;
-constexpr int kStripTop = 20;
-constexpr int kButtonHeight = 25;
-constexpr int kButtonGap = 6;
-constexpr int kLogoWidth = 87;
-constexpr int kLogoHeight = 66;
-constexpr int kStatusHeight = 19;
-constexpr int kMargin = 15;
-
-RECT Box(int left, int top, int width, int height) { return RECT{left, top, left + width, top + height}; }
+RECT Box(const TUpdZorvikLayout::TBox& b) { return RECT{b.Left, b.Top, b.Left + b.Width, b.Top + b.Height}; }
 
 void BoldLabel(const char16_t* text, HWND parent, const RECT& bounds) {
   win32_view::CreateControl(L"STATIC", text, WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, bounds, parent, 0, true);
@@ -31,33 +22,24 @@ void BoldLabel(const char16_t* text, HWND parent, const RECT& bounds) {
 
 TUpdZorvikWin32View::TUpdZorvikWin32View(TfrmUpdZorvik& d) : TWin32FormView(d) {
   HWND w = Window();
-  const int width = d.ClientWidth, height = d.ClientHeight;
-  const int statusTop = height - kStatusHeight;
-  const int stripLeft = width - kStripWidth;
-  const int left = kMargin, inner = stripLeft - 2 * kMargin;
+  const TUpdZorvikLayout l(d);
 
-  // The panel, in tab order: top to bottom within the side margins; the log takes the rest.
-  BoldLabel(u"Source data", w, Box(left, 6, inner, 15));
-  Source = Add<TWin32ButtonedEditView>(d.edSource, w, Box(left, 22, inner, 21));
-  Location = Add<TWin32RadioGroupView>(d.rgLocation, w, Box(left, 48, inner, 40));
-  UseFields = Add<TWin32CheckGroupView>(d.cgUseFields, w, Box(left, 92, inner, 58));
-  BoldLabel(u"Progress", w, Box(left, 155, inner, 15));
-  Progress = Add<TWin32MemoView>(d.mProgress, w, Box(left, 171, inner, statusTop - 6 - 171));
+  // The panel first, so that the tab order runs top to bottom through it.
+  BoldLabel(u"Source data", w, Box(l.SourceLabel));
+  Source = Add<TWin32ButtonedEditView>(d.edSource, w, Box(l.Source));
+  Location = Add<TWin32RadioGroupView>(d.rgLocation, w, Box(l.Location));
+  UseFields = Add<TWin32CheckGroupView>(d.cgUseFields, w, Box(l.UseFields));
+  BoldLabel(u"Progress", w, Box(l.ProgressLabel));
+  Progress = Add<TWin32MemoView>(d.mProgress, w, Box(l.Progress));
 
-  // The button strip: Update and Close stacked at the top, the logo at the bottom.
-  UpdateButton = Add<TWin32ButtonView>(d.dbtUpdateOk, w, Box(stripLeft + 6, kStripTop, kStripWidth - 12, kButtonHeight));
-  CloseButton = Add<TWin32ButtonView>(d.dbtUpdateCancel, w,
-                                      Box(stripLeft + 6, kStripTop + kButtonHeight + kButtonGap, kStripWidth - 12, kButtonHeight));
-  Logo = Add<TUpdZorvikWin32Logo>(w, Box(stripLeft + (kStripWidth - kLogoWidth) / 2, statusTop - kLogoHeight - 4, kLogoWidth,
-                                         kLogoHeight))
-             ->Window();
+  UpdateButton = Add<TWin32ButtonView>(d.dbtUpdateOk, w, Box(l.UpdateButton));
+  CloseButton = Add<TWin32ButtonView>(d.dbtUpdateCancel, w, Box(l.CloseButton));
+  Logo = Add<TUpdZorvikWin32Logo>(w, Box(l.Logo))->Window();
 
-  // The status bar: the info pane takes what the fixed panes leave.
-  const int pane2Width = d.StatusPane2.Width, progressWidth = d.psProgress.Width;
-  const int infoWidth = width - pane2Width - progressWidth;
-  Info = Add<TWin32StatusPaneView>(d.psInfo, w, Box(0, statusTop, infoWidth, kStatusHeight));
-  ProgressBar = Add<TWin32ProgressPaneView>(d.psProgress, w, Box(infoWidth, statusTop, progressWidth, kStatusHeight));
-  Pane2 = Add<TWin32StatusPaneView>(d.StatusPane2, w, Box(infoWidth + progressWidth, statusTop, pane2Width, kStatusHeight));
+  // The status bar's panes lie in the dialog's own client area.
+  Info = Add<TWin32StatusPaneView>(d.psInfo, w, Box(l.Info));
+  ProgressBar = Add<TWin32ProgressPaneView>(d.psProgress, w, Box(l.ProgressBar));
+  Pane2 = Add<TWin32StatusPaneView>(d.StatusPane2, w, Box(l.Pane2));
 }
 
 std::unique_ptr<Forms::TFormView> UpdZorvikWin32FormView(Forms::TForm& form) {

@@ -13,8 +13,7 @@ class TWin32ProgressPaneView;
 class TWin32RadioGroupView;
 class TWin32StatusPaneView;
 
-// Client area 394 x 290: the button strip with the logo at the right, the status bar at
-// the bottom, and the panel with the source, location, fields and log on the left.
+// Each control's view lies where the dialog's design puts it (TUpdZorvikLayout).
 class TUpdZorvikWin32View : public TWin32FormView {
  public:
   explicit TUpdZorvikWin32View(TfrmUpdZorvik& dialog);

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "host/HostTestUtil.h"
-#include "host/ModuleLoader.h"
+#include "host/core/ModuleLoader.h"
 #include "support/Helpers.h"
 
 namespace {

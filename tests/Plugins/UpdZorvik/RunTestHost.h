@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Plugins/UpdZorvik/uUpdZorvik.h"
-#include "host/HostCore.h"
+#include "host/core/HostCore.h"
 #include "tests/zip/ZipTestFiles.h"
 
 // One host callbook row: OMCALL, OMNAME, OMQTH, GRIDSQUARE, STATE, QSLMANAGER, Use_BUREAU.

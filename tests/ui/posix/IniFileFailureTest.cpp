@@ -16,19 +16,19 @@ using namespace ini_test;
 // even when the tests run as root.
 class TAsOrdinaryUser {
  public:
-  TAsOrdinaryUser() : root_(::geteuid() == 0) {
-    if (root_) {
+  TAsOrdinaryUser() : FRoot(::geteuid() == 0) {
+    if (FRoot) {
       EXPECT_TRUE(::setegid(65534) == 0 && ::seteuid(65534) == 0);
     }
   }
   ~TAsOrdinaryUser() {
-    if (root_) {
+    if (FRoot) {
       EXPECT_TRUE(::seteuid(0) == 0 && ::setegid(0) == 0);
     }
   }
 
  private:
-  bool root_;
+  bool FRoot;
 };
 
 TEST_F(IniFileTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
@@ -38,13 +38,13 @@ TEST_F(IniFileTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_FALSE(ini.ReadBool(u"Zorvik", u"Name", true));
 
   const std::string cannot = "Cannot create file \"" + UStringToUtf8(Path("s.ini")) + "\". ";
-  fs::permissions(dir_, fs::perms(0555));
+  fs::permissions(FDir, fs::perms(0555));
   EXPECT_THAT(MessageOf<EFCreateError>([&] {
                 TAsOrdinaryUser user;
                 ini.WriteBool(u"Zorvik", u"Name", true);
               }),
               StartsWith(cannot));
-  fs::permissions(dir_, fs::perms(0755));
+  fs::permissions(FDir, fs::perms(0755));
 
   // A full disk, staged with a file size limit below the new content's size.
   std::string big(4096, 'x');
@@ -60,7 +60,7 @@ TEST_F(IniFileTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_EQ(Get("s.ini"), old);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1) << "a temporary file was left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(FDir), {}), 1) << "a temporary file was left";
   EXPECT_FALSE(ini.ReadBool(u"Zorvik", u"Name", true))
       << "the store kept a value the disk never got";
 }
@@ -68,19 +68,19 @@ TEST_F(IniFileTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
 
 TEST_F(IniFileTest, SaveKeepsPermissionsAndSymbolicLinks) {
   Put("real.ini", "[Zorvik]\nName=0\n");
-  fs::permissions(dir_ / "real.ini", fs::perms(0640));
-  fs::create_symlink(dir_ / "real.ini", dir_ / "link.ini");
+  fs::permissions(FDir / "real.ini", fs::perms(0640));
+  fs::create_symlink(FDir / "real.ini", FDir / "link.ini");
   TIniFile ini(Path("link.ini"));
   ini.WriteBool(u"Zorvik", u"Name", true);
-  EXPECT_TRUE(fs::is_symlink(dir_ / "link.ini"));
+  EXPECT_TRUE(fs::is_symlink(FDir / "link.ini"));
   EXPECT_EQ(Get("real.ini"), "[Zorvik]\nName=1\n");
-  EXPECT_EQ(fs::status(dir_ / "real.ini").permissions(), fs::perms(0640));
+  EXPECT_EQ(fs::status(FDir / "real.ini").permissions(), fs::perms(0640));
 }
 
 
 TEST_F(IniFileTest, UnreadableFilesAreReportedByName) {
   Put("locked.ini", "[Zorvik]\nName=1\n");
-  fs::permissions(dir_ / "locked.ini", fs::perms::none);
+  fs::permissions(FDir / "locked.ini", fs::perms::none);
   EXPECT_THAT(MessageOf<EFOpenError>([&] {
                 TAsOrdinaryUser user;
                 TIniFile(Path("locked.ini")).ReadBool(u"Zorvik", u"Name", false);
@@ -90,7 +90,7 @@ TEST_F(IniFileTest, UnreadableFilesAreReportedByName) {
 
 TEST_F(IniFileTest, NewFileIsWritableByItsOwnerOnly) {
   TIniFile(Path("new.ini")).WriteBool(u"Zorvik", u"Name", true);
-  EXPECT_EQ(fs::status(dir_ / "new.ini").permissions() & fs::perms(0022), fs::perms::none);
+  EXPECT_EQ(fs::status(FDir / "new.ini").permissions() & fs::perms(0022), fs::perms::none);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "PluginAPI/Plugins/PluginForm.h"
-#include "host/HostCore.h"
+#include "host/core/HostCore.h"
 #include "tests/zip/ZipTestFiles.h"
 #include "ui/Application.h"
 #include "ui/UiRuntime.h"

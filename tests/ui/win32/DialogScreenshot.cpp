@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "host/HostMenuItem.h"
-#include "host/ModuleLoader.h"
+#include "host/core/HostMenuItem.h"
+#include "host/core/ModuleLoader.h"
 #include "platform/WinText.h"
 #include "tests/ui/win32/Win32TestHost.h"
+#include "ui/win32/Win32Toolkit.h"
 
 namespace {
 
@@ -204,7 +205,8 @@ int main(int argc, char** argv) {
   fs::create_directories(data);
   int rc = 0;
   {
-    TWin32TestCore core(data);
+    std::unique_ptr<THostCore> host = MakeWin32TestHost(data);
+    THostCore& core = *host;
     HWND main = CreateWindowExW(0, L"STATIC", L"zorvik-host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 800, 600, nullptr,
                                 nullptr, nullptr, nullptr);
     if (!main) {

@@ -79,6 +79,7 @@ class Win32Views : public ::testing::Test {
     owner = CreateWindowExW(0, L"STATIC", L"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 640, 480, nullptr, nullptr,
                             nullptr, nullptr);
     if (!owner) GTEST_SKIP() << "no window can be made here: run under X (xvfb-run) or Wine's null graphics driver";
+    core = MakeWin32TestHost(dir);
     Application().SetHandle(win32_view::HandleFromWindow(owner));
     ui_runtime::ClearPending();
     ui_runtime::SetMessageBoxSink([this](UStringView text, UStringView) { boxes.push_back(UStringToUtf8(text)); });
@@ -135,7 +136,7 @@ class Win32Views : public ::testing::Test {
   }
 
   fs::path dir = FreshFolder();
-  std::unique_ptr<TWin32TestCore> core = std::make_unique<TWin32TestCore>(dir);
+  std::unique_ptr<THostCore> core;
   HWND owner = nullptr;
   TWin32FormView* view = nullptr;
   TUpdZorvikWin32View* dialogView = nullptr;

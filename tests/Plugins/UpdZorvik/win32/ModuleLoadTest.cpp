@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "host/HostMenuItem.h"
+#include "host/core/HostMenuItem.h"
 #include "host/HostTestUtil.h"
-#include "host/ModuleLoader.h"
+#include "host/core/ModuleLoader.h"
 #include "platform/OleAuto.h"
 
 namespace {

@@ -1,5 +1,0 @@
-#include <unistd.h>
-
-#include "host/HostTerminal.h"
-
-bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }

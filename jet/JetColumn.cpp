@@ -51,23 +51,12 @@ void TJetColumn::Shrink() {
   FNulls.shrink_to_fit();
 }
 
+void TJetColumn::ReorderAll(std::vector<TJetColumn>& columns, const std::vector<std::uint32_t>& order) {
+  for (TJetColumn& c : columns) c = c.Reordered(order);
+}
+
 TJetColumn TJetColumn::Reordered(const std::vector<std::uint32_t>& order) const {
   TJetColumn out(FName, FDataType);
-  ReorderInto(order, out);
-  return out;
-}
-
-void TJetColumn::ReorderAll(std::vector<TJetColumn>& columns, const std::vector<std::uint32_t>& order) {
-  for (TJetColumn& c : columns) {
-    TJetColumn laidOut(u"", 0);
-    c.ReorderInto(order, laidOut);
-    c.FArena.swap(laidOut.FArena);
-    c.FEnds.swap(laidOut.FEnds);
-    c.FNulls.swap(laidOut.FNulls);
-  }
-}
-
-void TJetColumn::ReorderInto(const std::vector<std::uint32_t>& order, TJetColumn& out) const {
   // The text is copied straight into an arena sized once: when order names every row once,
   // as the query's order does, the arena's own size, which saves a pass over the rows.
   std::size_t units = 0;
@@ -110,4 +99,5 @@ void TJetColumn::ReorderInto(const std::vector<std::uint32_t>& order, TJetColumn
   }
   out.FArena.resize(end);
   out.FNulls.resize((order.size() + 63) / 64);
+  return out;
 }

@@ -67,8 +67,6 @@ class TJetColumn {
 
  private:
   [[noreturn]] void TooMuchText() const;
-  // Writes the rows in order into out's storage, whatever it held.
-  void ReorderInto(const std::vector<std::uint32_t>& order, TJetColumn& out) const;
 
   UString FName;
   int FDataType;

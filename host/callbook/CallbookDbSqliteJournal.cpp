@@ -370,10 +370,13 @@ void BeforeChange(void* context, sqlite3* db, int op, const char* schema, const 
                   sqlite3_int64 newRow) {
   auto& st = *static_cast<TCallbookDb::TStore*>(context);
   if (op != SQLITE_UPDATE || std::strcmp(table, "CALLBOOK") != 0 || std::strcmp(schema, "main") != 0) return;
+  if (newRow != row) {
+    st.FCaptureFailed = true;
+    return;
+  }
   std::string& out = st.FChunk;
   const std::size_t start = out.size();
   try {
-    if (newRow != row) throw std::bad_alloc();
     const std::uint32_t columns =
         sqlite3_preupdate_depth(db) == 0 ? st.FStatementColumns : TCallbookDb::TStore::kAllColumns;
     const bool digest = st.FRecording == TRecording::Journal;

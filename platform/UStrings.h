@@ -15,6 +15,9 @@ using UStringView = std::u16string_view;
 UString Utf8ToUString(std::string_view s);
 // Encodes as UTF-8. Unpaired surrogates become U+FFFD.
 std::string UStringToUtf8(UStringView s);
+// The same into out, replacing what it held and keeping its storage, for text converted
+// again and again on hot paths.
+void AssignUtf8(std::string& out, UStringView s);
 // True when every byte of s belongs to a well-formed UTF-8 sequence (no overlong forms,
 // no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view s);

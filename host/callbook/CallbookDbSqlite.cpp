@@ -62,6 +62,7 @@ TCallbookDb::TStore::TStore(const UString& path) : FPath(path), FCommitInterval(
   if (sqlite3_step(encoding.get()) != SQLITE_ROW) Fail("cannot read the text encoding");
   const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(encoding.get(), 0));
   FUtf8 = std::string_view(name ? name : "") == "UTF-8";
+  ReadAffinities();
   FBegin = Prepare("BEGIN");
   FCommit = Prepare("COMMIT");
 }
@@ -97,6 +98,39 @@ TSqliteStatement TCallbookDb::TStore::Prepare(const std::string& sql) {
                          nullptr) != SQLITE_OK)
     Fail("cannot prepare a statement");
   return TSqliteStatement(s);
+}
+
+namespace {
+
+// How SQLite converts a value stored in a column of the declared type: 'I'nteger, 'T'ext,
+// 'B'lob (not at all), 'R'eal or 'N'umeric, by the first rule that matches.
+char Affinity(std::string type) {
+  for (char& ch : type) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+  const auto has = [&type](const char* part) { return type.find(part) != std::string::npos; };
+  if (has("INT")) return 'I';
+  if (has("CHAR") || has("CLOB") || has("TEXT")) return 'T';
+  if (has("BLOB") || type.empty()) return 'B';
+  if (has("REAL") || has("FLOA") || has("DOUB")) return 'R';
+  return 'N';
+}
+
+}  // namespace
+
+void TCallbookDb::TStore::ReadAffinities() {
+  FKeepsText = FKeepsInteger = 0;
+  TSqliteStatement info = Prepare("SELECT name,type,pk FROM pragma_table_info('CALLBOOK')");
+  for (int rc; (rc = sqlite3_step(info.get())) != SQLITE_DONE;) {
+    if (rc != SQLITE_ROW) Fail("cannot read the callbook's columns");
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
+    const std::optional<int> column = FindCallbookColumn(Utf8ToUString(name ? name : ""));
+    // A key column may stand for the rowid; its values are never taken as bound.
+    if (!column || sqlite3_column_int(info.get(), 2) != 0) continue;
+    const char affinity = Affinity(type ? type : "");
+    const std::uint32_t bit = 1u << *column;
+    if (affinity == 'T' || affinity == 'B') FKeepsText |= bit;
+    if (affinity == 'I' || affinity == 'N' || affinity == 'B') FKeepsInteger |= bit;
+  }
 }
 
 void TCallbookDb::TStore::Step(sqlite3_stmt* s, const char* what) {
@@ -169,19 +203,34 @@ int TCallbookDb::Exec(const TCallbookUpdate& update) {
     it = st.FUpdates.emplace(shape, st.Prepare(sql)).first;
   }
   sqlite3_stmt* s = it->second.get();
-  int n = 0;
-  for (const TCallbookValue& v : update.Values) {
-    ++n;
-    if (v.IsBoolean)
+  // Text goes to a UTF-8 callbook in UTF-8, converted here, so that the value a change
+  // records is the one SQLite stores.
+  std::uint32_t bound = 0;
+  for (std::size_t i = 0; i < update.Values.size(); ++i) {
+    const TCallbookValue& v = update.Values[i];
+    const int n = static_cast<int>(i) + 1;
+    const auto c = static_cast<std::size_t>(update.Columns[i]);
+    TStore::TBoundValue& b = st.FBound[c];
+    if (v.IsBoolean) {
       sqlite3_bind_int(s, n, v.Boolean ? 1 : 0);
-    else
+      b.Type = SQLITE_INTEGER;
+      b.Int = v.Boolean ? 1 : 0;
+      bound |= st.FKeepsInteger & (1u << c);
+    } else if (st.FUtf8) {
+      AssignUtf8(b.Bytes, v.Text);
+      b.Type = SQLITE_TEXT;
+      sqlite3_bind_text(s, n, b.Bytes.data(), static_cast<int>(b.Bytes.size()), SQLITE_STATIC);
+      bound |= st.FKeepsText & (1u << c);
+    } else {
       sqlite3_bind_text16(s, n, v.Text.data(), static_cast<int>(v.Text.size() * 2), SQLITE_STATIC);
+    }
   }
-  sqlite3_bind_text16(s, n + 1, update.Call.data(), static_cast<int>(update.Call.size() * 2), SQLITE_STATIC);
+  sqlite3_bind_text16(s, static_cast<int>(update.Values.size()) + 1, update.Call.data(),
+                      static_cast<int>(update.Call.size() * 2), SQLITE_STATIC);
 
   st.Begin();
   const bool recording = st.FRecording != TRecording::None;
-  if (recording) st.StartStatement(columns);
+  if (recording) st.StartStatement(columns, bound);
   int rc = sqlite3_step(s);
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);

@@ -51,6 +51,8 @@ struct TCallbookDb::TStore {
   bool HasJournal();
   // Adds the journal's newer columns to a journal written without them.
   void UpgradeJournal();
+  // Reads which of the callbook's columns keep bound text and whole numbers as bound.
+  void ReadAffinities();
   // Records every row the statements that follow change, until DropCapture. SQLite
   // reports each row before it changes it; its record goes to FChunk, and a journal run's
   // chunk is written to the journal when it is large and before every commit.
@@ -61,7 +63,8 @@ struct TCallbookDb::TStore {
   // ones it can change; EndStatement keeps the records (ok) or forgets them (SQLite took
   // the statement back). EndStatement raises, after rolling back the open transaction so
   // that no change stays without its record, when a record could not be kept.
-  void StartStatement(std::uint32_t columns = kAllColumns);
+  // bound names the columns whose new values are in FBound, as SQLite stores them.
+  void StartStatement(std::uint32_t columns = kAllColumns, std::uint32_t bound = 0);
   void EndStatement(bool ok);
   // Writes the journal run's chunk of records, in the open transaction.
   void WriteChunk();
@@ -101,6 +104,18 @@ struct TCallbookDb::TStore {
   TTally FStatementCounts{}, FChunkCounts{}, FWrittenCounts{}, FCommittedCounts{};
   // The columns the running statement sets.
   std::uint32_t FStatementColumns = kAllColumns;
+  // A value an update binds, kept for the record of the change: SQLite stores it as bound
+  // when the column's declared type keeps it (FKeepsText, FKeepsInteger: a bit per
+  // column), so the record need not ask SQLite for the row's new value.
+  struct TBoundValue {
+    int Type = SQLITE_NULL;  // SQLITE_TEXT (UTF-8 in Bytes) or SQLITE_INTEGER
+    std::int64_t Int = 0;
+    std::string Bytes;
+  };
+  std::array<TBoundValue, kCallbookColumnCount> FBound;
+  std::uint32_t FKeepsText = 0, FKeepsInteger = 0;
+  // The columns of the running statement whose new values FBound holds.
+  std::uint32_t FStatementBound = 0;
   // What the running statement, and the statements kept in the open transaction, moved
   // the callbook's digest by (journal runs), modulo 2^64.
   std::uint64_t FStatementDigest = 0, FTransactionDigest = 0;

@@ -68,6 +68,7 @@ bool Changed(std::uint32_t bits, int column) { return (bits >> column & 1) != 0;
 // lies (utf8Bytes): asked for as text, SQLite copies a value read from a record to end it
 // with a NUL.
 struct TValueView {
+  TValueView() = default;
   explicit TValueView(sqlite3_value* v, bool utf8Bytes = false) : Value(v), Type(sqlite3_value_type(v)) {
     if (Type == SQLITE_INTEGER) Int = sqlite3_value_int64(v);
     if (Type == SQLITE_FLOAT) Real = sqlite3_value_double(v);
@@ -77,8 +78,10 @@ struct TValueView {
       if (p) Bytes = std::string_view(static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(v)));
     }
   }
-  sqlite3_value* Value;
-  int Type;
+  // A value the statement bound, stored as bound: text in UTF-8 or a whole number.
+  explicit TValueView(const TCallbookDb::TStore::TBoundValue& v) : Type(v.Type), Int(v.Int), Bytes(v.Bytes) {}
+  sqlite3_value* Value = nullptr;
+  int Type = SQLITE_NULL;
   std::int64_t Int = 0;
   double Real = 0;
   std::string_view Bytes;
@@ -195,41 +198,43 @@ struct TRecord {
   std::array<TStoredValue, kCallbookColumnCount> Old, New;
 };
 
-template <class T>
-void Put(std::string& out, T v) {
-  char bytes[sizeof v];
-  std::memcpy(bytes, &v, sizeof v);
-  if constexpr (std::endian::native == std::endian::big) std::reverse(bytes, bytes + sizeof v);
-  out.append(bytes, sizeof v);
-}
-
-void PutVarint(std::string& out, std::uint64_t n) {
-  while (n >= 0x80) {
-    out += static_cast<char>((n & 0x7F) | 0x80);
-    n >>= 7;
-  }
-  out += static_cast<char>(n);
-}
-
 std::uint64_t Zigzag(std::int64_t n) { return (static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63); }
 std::int64_t Unzigzag(std::uint64_t n) { return static_cast<std::int64_t>(n >> 1) ^ -static_cast<std::int64_t>(n & 1); }
 
-void PutValue(std::string& out, const TValueView& v) {
-  out += static_cast<char>(v.Type);
+// Records are written straight into room made for them: at most this many bytes a
+// number, and a value at most its own bytes more.
+constexpr std::size_t kMaxVarint = 10;
+
+std::size_t MaxValueBytes(const TValueView& v) { return 1 + kMaxVarint + v.Bytes.size(); }
+
+char* PutVarint(char* p, std::uint64_t n) {
+  while (n >= 0x80) {
+    *p++ = static_cast<char>((n & 0x7F) | 0x80);
+    n >>= 7;
+  }
+  *p++ = static_cast<char>(n);
+  return p;
+}
+
+char* PutValue(char* p, const TValueView& v) {
+  *p++ = static_cast<char>(v.Type);
   switch (v.Type) {
     case SQLITE_INTEGER:
-      PutVarint(out, Zigzag(v.Int));
-      break;
-    case SQLITE_FLOAT:
-      Put(out, v.Real);
-      break;
+      return PutVarint(p, Zigzag(v.Int));
+    case SQLITE_FLOAT: {
+      char bytes[sizeof v.Real];
+      std::memcpy(bytes, &v.Real, sizeof bytes);
+      if constexpr (std::endian::native == std::endian::big) std::reverse(bytes, bytes + sizeof bytes);
+      std::memcpy(p, bytes, sizeof bytes);
+      return p + sizeof bytes;
+    }
     case SQLITE_TEXT:
     case SQLITE_BLOB:
-      PutVarint(out, static_cast<std::uint32_t>(v.Bytes.size()));
-      out.append(v.Bytes);
-      break;
+      p = PutVarint(p, static_cast<std::uint32_t>(v.Bytes.size()));
+      if (!v.Bytes.empty()) std::memcpy(p, v.Bytes.data(), v.Bytes.size());
+      return p + v.Bytes.size();
     default:
-      break;
+      return p;
   }
 }
 
@@ -377,39 +382,55 @@ void BeforeChange(void* context, sqlite3* db, int op, const char* schema, const 
   std::string& out = st.FChunk;
   const std::size_t start = out.size();
   try {
-    const std::uint32_t columns =
-        sqlite3_preupdate_depth(db) == 0 ? st.FStatementColumns : TCallbookDb::TStore::kAllColumns;
-    const bool digest = st.FRecording == TRecording::Journal;
+    // A change the statement made itself sets only its columns, to the values it bound
+    // where SQLite stores them as bound; a trigger's may set any column to anything.
+    const bool own = sqlite3_preupdate_depth(db) == 0;
+    const std::uint32_t columns = own ? st.FStatementColumns : TCallbookDb::TStore::kAllColumns;
+    const std::uint32_t bound = own ? st.FStatementBound : 0;
     sqlite3_value* call = nullptr;
     if (sqlite3_preupdate_old(db, 0, &call) != SQLITE_OK) throw std::bad_alloc();
-    PutVarint(out, Zigzag(row));
-    const std::size_t bitsAt = out.size();
-    out += '\0';
     const TValueView callView(call, st.FUtf8);
-    PutValue(out, callView);
+    // The changed values are gathered first, so that the record is written in one piece.
+    std::array<TValueView, kCallbookColumnCount> before, after;
     std::uint32_t bits = 0;
+    std::size_t room = kMaxVarint + 1 + MaxValueBytes(callView);
     for (int c = 0; c < kCallbookColumnCount; ++c) {
       if (!Changed(columns, c)) continue;
       // The callsign's value was read already; a value once read is not asked for its
       // type again.
-      sqlite3_value *oldValue = call, *newValue = nullptr;
-      if ((c != 0 && sqlite3_preupdate_old(db, c, &oldValue) != SQLITE_OK) ||
-          sqlite3_preupdate_new(db, c, &newValue) != SQLITE_OK)
-        throw std::bad_alloc();
-      const TValueView before = c == 0 ? callView : TValueView(oldValue, st.FUtf8), after(newValue, st.FUtf8);
-      if (SameValue(before, after)) continue;
+      if (c == 0) {
+        before[c] = callView;
+      } else {
+        sqlite3_value* oldValue = nullptr;
+        if (sqlite3_preupdate_old(db, c, &oldValue) != SQLITE_OK) throw std::bad_alloc();
+        before[c] = TValueView(oldValue, st.FUtf8);
+      }
+      if (Changed(bound, c)) {
+        after[c] = TValueView(st.FBound[static_cast<std::size_t>(c)]);
+      } else {
+        sqlite3_value* newValue = nullptr;
+        if (sqlite3_preupdate_new(db, c, &newValue) != SQLITE_OK) throw std::bad_alloc();
+        after[c] = TValueView(newValue, st.FUtf8);
+      }
+      if (SameValue(before[c], after[c])) continue;
       bits |= 1u << c;
-      PutValue(out, before);
-      PutValue(out, after);
+      room += MaxValueBytes(before[c]) + MaxValueBytes(after[c]);
+    }
+    if (!bits) return;
+    out.resize(start + room);
+    char* p = PutVarint(out.data() + start, Zigzag(row));
+    *p++ = static_cast<char>(bits);
+    p = PutValue(p, callView);
+    const bool digest = st.FRecording == TRecording::Journal;
+    for (int c = 0; c < kCallbookColumnCount; ++c) {
+      if (!Changed(bits, c)) continue;
+      p = PutValue(p, before[c]);
+      p = PutValue(p, after[c]);
       ++st.FStatementCounts[c];
-      if (!Fills(c, before, after)) ++st.FStatementCounts[kCallbookColumnCount + c];
-      if (digest) st.FStatementDigest += CellHash(row, c, after) - CellHash(row, c, before);
+      if (!Fills(c, before[c], after[c])) ++st.FStatementCounts[kCallbookColumnCount + c];
+      if (digest) st.FStatementDigest += CellHash(row, c, after[c]) - CellHash(row, c, before[c]);
     }
-    if (!bits) {
-      out.resize(start);
-      return;
-    }
-    out[bitsAt] = static_cast<char>(bits);
+    out.resize(static_cast<std::size_t>(p - out.data()));
     ++st.FStatementRecords;
   } catch (...) {
     out.resize(start);
@@ -434,11 +455,12 @@ void TCallbookDb::TStore::DropCapture() {
   FChunkRecords = 0;
 }
 
-void TCallbookDb::TStore::StartStatement(std::uint32_t columns) {
+void TCallbookDb::TStore::StartStatement(std::uint32_t columns, std::uint32_t bound) {
   FStatementMark = FChunk.size();
   FStatementRecords = 0;
   FStatementCounts = {};
   FStatementColumns = columns;
+  FStatementBound = bound & columns;
   FStatementDigest = 0;
   FCaptureFailed = false;
 }

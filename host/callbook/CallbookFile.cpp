@@ -1,5 +1,6 @@
 #include "host/callbook/CallbookFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -198,20 +199,32 @@ std::size_t TrimmedUtf16Length(std::string_view s) {
   std::size_t from = 0, to = s.size();
   while (from < to && static_cast<unsigned char>(s[from]) <= 0x20) ++from;
   while (to > from && static_cast<unsigned char>(s[to - 1]) <= 0x20) --to;
-  std::size_t units = 0;
+  // A byte a unit, but for continuation bytes (none) and the lead byte of four (two).
+  std::size_t units = to - from;
   for (std::size_t i = from; i < to; ++i) {
     const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;  // four bytes: a surrogate pair
+    if (b < 0x80) continue;
+    if ((b & 0xC0) == 0x80) --units;
+    else if (b >= 0xF0) ++units;
   }
   return units;
 }
+
+namespace {
+bool Blank(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+}
+}  // namespace
 
 bool FillsOrLengthens(int column, std::optional<std::string_view> before, std::optional<std::string_view> after) {
   if (column == static_cast<int>(TCallbookColumn::OMCALL)) return false;
   if (IsBooleanColumn(column)) return after == "1";
   // The QSL route is taken whatever its length.
   if (column == static_cast<int>(TCallbookColumn::QSLMANAGER)) return true;
-  return after && TrimmedUtf16Length(*after) > (before ? TrimmedUtf16Length(*before) : 0);
+  if (!after) return false;
+  // Most changes fill an empty value, which needs no counting.
+  if (!before || Blank(*before)) return !Blank(*after);
+  return TrimmedUtf16Length(*after) > TrimmedUtf16Length(*before);
 }
 
 bool FillsOrLengthens(int column, const std::optional<UString>& before, const std::optional<UString>& after) {

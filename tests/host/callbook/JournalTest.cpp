@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/callbook/CallbookFile.h"
+#include "host/callbook/JetSql.h"
 #include "host/cli/HostProgressLine.h"
 #include "host/HostTestUtil.h"
 #include "host/cli/HostUpdate.h"
@@ -588,6 +589,39 @@ TEST_F(Journal, ASuccessfulRunPrunesToTheHostSetting) {
   EXPECT_EQ(host->KeepUpdateRuns(), 20);
 }
 
+TEST_F(JournalDigest, ValuesAreRecordedAsStoredWhateverTypesTheColumnsDeclare) {
+  // Another program made the table: SQLite converts some bound values as it stores them
+  // (text to a number, a flag to text), keeps others as bound.
+  for (const char* name : {"callbook.db", "callbook.db-wal", "callbook.db-shm"}) fs::remove(dir.Path() / name);
+  Sql(File(),
+      "CREATE TABLE CALLBOOK (OMCALL TEXT, OMNAME NUMERIC, OMQTH, GRIDSQUARE VARCHAR(6), STATE REAL, "
+      "QSLMANAGER CLOB, Use_BUREAU TEXT); INSERT INTO CALLBOOK (OMCALL, OMNAME) VALUES ('Q0A', 'x'), ('Q0B', NULL)");
+  Open();
+  const std::string before = Table();
+  ASSERT_GT(Db().BeginRun(u"update", u"test", u"all"), 0);
+  const UString first = UString(u"UPDATE CALLBOOK SET OMNAME='0042', OMQTH='Here', GRIDSQUARE='AA00") + char16_t(0xD800) +
+                        u"', STATE='1.5', Use_BUREAU=TRUE WHERE OMCALL='Q0A'";
+  EXPECT_EQ(Db().Exec(ParseCallbookUpdate(first)), 1);
+  EXPECT_EQ(Db().Exec(ParseCallbookUpdate(u"UPDATE CALLBOOK SET OMNAME='Bob', STATE='NY', QSLMANAGER='Q0M' WHERE OMCALL='Q0B'")), 1);
+  Db().EndRun(true, 2, 2);
+  EXPECT_EQ(Query(File(), "SELECT typeof(OMNAME) || OMNAME || typeof(STATE) || typeof(Use_BUREAU) || Use_BUREAU || "
+                          "hex(GRIDSQUARE) FROM CALLBOOK WHERE OMCALL='Q0A'"),
+            "integer42realtext141413030EFBFBD")
+      << "an unpaired surrogate is stored as U+FFFD";
+  const std::vector<TValueChange> changes = Db().Changes(1);
+  const auto newValue = [&changes](int column) {
+    for (const TValueChange& c : changes)
+      if (c.Call == UString(u"Q0A") && c.Column == column) return c.New.value_or(u"NULL");
+    return UString(u"none");
+  };
+  EXPECT_EQ(newValue(1), u"42");
+  EXPECT_EQ(newValue(6), u"1");
+  EXPECT_EQ(newValue(3), UString(u"AA00") + u"\uFFFD");
+  Close();
+  ExpectDigestCurrent("a run on a table of other declared types");
+  ExpectUndoneWhole(before);
+}
+
 TEST(ColumnCounts, ValuesThatDidNotFillOrLengthenAreCountedApart) {
   // Lengths count UTF-16 units of the text without blanks and control characters around it.
   EXPECT_EQ(TrimmedUtf16Length(" \t A\xC3\xA9\xF0\x9F\x93\xA1 \r\n"), 4u);
@@ -599,7 +633,10 @@ TEST(ColumnCounts, ValuesThatDidNotFillOrLengthenAreCountedApart) {
   } cases[] = {{1, none, UString(u"Al"), true},          {1, UString(u"Al"), UString(u" Alan "), true},
                {3, UString(u"AA00AA"), UString(u"AA00"), false}, {3, UString(u"AA00"), UString(u"BB11"), false},
                {5, UString(u"Q0LONGER"), UString(u"Q0X"), true}, {6, UString(u"0"), UString(u"1"), true},
-               {6, UString(u"1"), UString(u"0"), false},         {0, UString(u"Q0A"), UString(u"Q0AB"), false}};
+               {6, UString(u"1"), UString(u"0"), false},         {0, UString(u"Q0A"), UString(u"Q0AB"), false},
+               {1, UString(u" \t"), UString(u"  "), false},       {1, UString(u" "), UString(u"A"), true},
+               {1, none, UString(u" "), false},                  {1, UString(u"\u00e9e"), UString(u"abc"), true},
+               {1, UString(u"\U0001F4E1"), UString(u"ab"), false}, {1, UString(u"\U0001F4E1"), UString(u"abc"), true}};
   for (const TCase& c : cases)
     EXPECT_EQ(FillsOrLengthens(c.Column, c.Before, c.After), c.Fills) << c.Column << " " << UStringToUtf8(c.After.value_or(u""));
   TColumnCounts counts{0, 4, 0, 7, 0, 1, 2}, otherwise{0, 0, 0, 1, 0, 0, 0};

@@ -94,6 +94,8 @@ struct TCallbookDb::TStore {
   std::map<std::uint32_t, TSqliteStatement> FUpdates;  // by the shape of the SET list
   // Records of changed rows not yet written, and where the running statement's begin.
   std::string FChunk;
+  // Room in which one record is put together before it joins the chunk.
+  std::vector<char> FRecord;
   std::size_t FStatementMark = 0;
   std::int64_t FChunkRecords = 0, FStatementRecords = 0;
   bool FCaptureFailed = false;

@@ -30,6 +30,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include "host/callbook/CallbookDbSqlite.h"
@@ -390,8 +391,14 @@ void BeforeChange(void* context, sqlite3* db, int op, const char* schema, const 
     sqlite3_value* call = nullptr;
     if (sqlite3_preupdate_old(db, 0, &call) != SQLITE_OK) throw std::bad_alloc();
     const TValueView callView(call, st.FUtf8);
-    // The changed values are gathered first, so that the record is written in one piece.
-    std::array<TValueView, kCallbookColumnCount> before, after;
+    // The changed values are gathered first, so that the record is written in one piece;
+    // only the set columns' views are ever made.
+    union TViews {
+      TViews() {}
+      TValueView At[kCallbookColumnCount];
+    } beforeViews, afterViews;
+    TValueView* before = beforeViews.At;
+    TValueView* after = afterViews.At;
     std::uint32_t bits = 0;
     std::size_t room = kMaxVarint + 1 + MaxValueBytes(callView);
     for (int c = 0; c < kCallbookColumnCount; ++c) {
@@ -399,26 +406,27 @@ void BeforeChange(void* context, sqlite3* db, int op, const char* schema, const 
       // The callsign's value was read already; a value once read is not asked for its
       // type again.
       if (c == 0) {
-        before[c] = callView;
+        std::construct_at(&before[c], callView);
       } else {
         sqlite3_value* oldValue = nullptr;
         if (sqlite3_preupdate_old(db, c, &oldValue) != SQLITE_OK) throw std::bad_alloc();
-        before[c] = TValueView(oldValue, st.FUtf8);
+        std::construct_at(&before[c], oldValue, st.FUtf8);
       }
       if (Changed(bound, c)) {
-        after[c] = TValueView(st.FBound[static_cast<std::size_t>(c)]);
+        std::construct_at(&after[c], st.FBound[static_cast<std::size_t>(c)]);
       } else {
         sqlite3_value* newValue = nullptr;
         if (sqlite3_preupdate_new(db, c, &newValue) != SQLITE_OK) throw std::bad_alloc();
-        after[c] = TValueView(newValue, st.FUtf8);
+        std::construct_at(&after[c], newValue, st.FUtf8);
       }
       if (SameValue(before[c], after[c])) continue;
       bits |= 1u << c;
       room += MaxValueBytes(before[c]) + MaxValueBytes(after[c]);
     }
     if (!bits) return;
-    out.resize(start + room);
-    char* p = PutVarint(out.data() + start, Zigzag(row));
+    if (st.FRecord.size() < room) st.FRecord.resize(room);
+    char* const record = st.FRecord.data();
+    char* p = PutVarint(record, Zigzag(row));
     *p++ = static_cast<char>(bits);
     p = PutValue(p, callView);
     const bool digest = st.FRecording == TRecording::Journal;
@@ -430,7 +438,7 @@ void BeforeChange(void* context, sqlite3* db, int op, const char* schema, const 
       if (!Fills(c, before[c], after[c])) ++st.FStatementCounts[kCallbookColumnCount + c];
       if (digest) st.FStatementDigest += CellHash(row, c, after[c]) - CellHash(row, c, before[c]);
     }
-    out.resize(static_cast<std::size_t>(p - out.data()));
+    out.append(record, static_cast<std::size_t>(p - record));
     ++st.FStatementRecords;
   } catch (...) {
     out.resize(start);

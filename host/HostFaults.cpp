@@ -47,9 +47,15 @@ std::pair<std::string, int> THostFaults::ParseKillPoint(std::string_view text) {
 }
 
 const THostFault* THostFaults::Hit(std::string_view method) {
-  auto it = FCalls.find(method);
-  if (it == FCalls.end()) it = FCalls.emplace(std::string(method), 0).first;
-  int n = ++it->second;
+  // Callers name methods with literals, so the name's address picks a slot; the name
+  // itself decides.
+  TCallSlot& slot = FCallSlots[(reinterpret_cast<std::uintptr_t>(method.data()) >> 3 ^ method.size()) % FCallSlots.size()];
+  if (!slot.Count || slot.Name != method) {
+    auto it = FCalls.find(method);
+    if (it == FCalls.end()) it = FCalls.emplace(std::string(method), 0).first;
+    slot = {it->first, &it->second};
+  }
+  const int n = ++*slot.Count;
   if (!FKills.empty()) {
     auto [klo, khi] = FKills.equal_range(method);
     for (auto k = klo; k != khi; ++k)

@@ -3,6 +3,7 @@
 // without some interface, or a host call that fails.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <new>
@@ -76,6 +77,21 @@ class THostFaults {
   };
   std::set<std::string> FWithheld;
   std::map<std::string, int, std::less<>> FCalls;
+  // Recently counted methods and their entries in FCalls, which never move: a host call
+  // is counted without a search of the map. A copy starts with none, as its entries are
+  // its own.
+  struct TCallSlot {
+    std::string_view Name;
+    int* Count = nullptr;
+  };
+  struct TCallSlots : std::array<TCallSlot, 64> {
+    TCallSlots() : std::array<TCallSlot, 64>{} {}
+    TCallSlots(const TCallSlots&) : TCallSlots() {}
+    TCallSlots& operator=(const TCallSlots&) {
+      fill({});
+      return *this;
+    }
+  } FCallSlots;
   std::multimap<std::string, Planned, std::less<>> FPlanned;
   std::multimap<std::string, int, std::less<>> FKills;  // the call numbers that end the process
 };

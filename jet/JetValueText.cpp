@@ -99,27 +99,6 @@ void AppendDecimal(TJetText& out, const unsigned char* p, unsigned scale) {
   }
 }
 
-void AppendJetText(TJetText& out, const unsigned char* p, std::size_t n, bool jet4) {
-  if (!jet4) {
-    // ASCII reads the same in every ANSI code page and needs no conversion.
-    std::size_t ascii = 0;
-    while (ascii < n && p[ascii] < 0x80) ++ascii;
-    if (ascii == n) {
-      out.insert(out.end(), p, p + n);
-      return;
-    }
-    const UString t = AnsiToUString(std::string_view(reinterpret_cast<const char*>(p), n));
-    out.insert(out.end(), t.begin(), t.end());
-    return;
-  }
-  // The text takes at most Jet4TextRoom units: the arena is grown by that much once,
-  // written through a pointer, and cut back to what was written.
-  const std::size_t room = Jet4TextRoom(p, n), at = out.size();
-  if (room == 0) return;  // an empty arena may have no storage to write into
-  out.resize(at + room);
-  out.resize(at + DecodeJet4Text(p, n, out.data() + at));
-}
-
 namespace {
 
 // Compressed text starts with FF FE: single bytes stand for U+0001-U+00FF, and each 00
@@ -167,8 +146,32 @@ std::size_t Jet4Text(const unsigned char* p, std::size_t n, char16_t* out) {
   return units;
 }
 
+// The most code units n stored bytes of Jet 4 text can make.
+std::size_t Jet4TextRoom(const unsigned char* p, std::size_t n) {
+  return n >= 2 && p[0] == 0xFF && p[1] == 0xFE ? n - 2 : n / 2;
+}
+
 }  // namespace
 
 std::size_t Jet4TextUnits(const unsigned char* p, std::size_t n) { return Jet4Text<false>(p, n, nullptr); }
 
-std::size_t DecodeJet4Text(const unsigned char* p, std::size_t n, char16_t* out) { return Jet4Text<true>(p, n, out); }
+void AppendJetText(TJetText& out, const unsigned char* p, std::size_t n, bool jet4) {
+  if (!jet4) {
+    // ASCII reads the same in every ANSI code page and needs no conversion.
+    std::size_t ascii = 0;
+    while (ascii < n && p[ascii] < 0x80) ++ascii;
+    if (ascii == n) {
+      out.insert(out.end(), p, p + n);
+      return;
+    }
+    const UString t = AnsiToUString(std::string_view(reinterpret_cast<const char*>(p), n));
+    out.insert(out.end(), t.begin(), t.end());
+    return;
+  }
+  // The text takes at most Jet4TextRoom units: the arena is grown by that much once,
+  // written through a pointer, and cut back to what was written.
+  const std::size_t room = Jet4TextRoom(p, n), at = out.size();
+  if (room == 0) return;  // an empty arena may have no storage to write into
+  out.resize(at + room);
+  out.resize(at + Jet4Text<true>(p, n, out.data() + at));
+}

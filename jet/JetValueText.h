@@ -63,11 +63,5 @@ void AppendDecimal(TJetText& out, const unsigned char* p, unsigned scale);
 // A text column's stored bytes as UTF-16: Jet 4 text is UTF-16LE, possibly in its
 // compressed form; Jet 3 text is in the ANSI code page.
 void AppendJetText(TJetText& out, const unsigned char* p, std::size_t n, bool jet4);
-// Jet 4 text's n stored bytes as AppendJetText reads them: Jet4TextUnits counts the code
-// units; Jet4TextRoom is the most there can be for that many bytes; DecodeJet4Text writes
-// them to out, which has room for Jet4TextRoom(p, n) units, and returns their number.
+// The number of code units AppendJetText makes of n stored bytes of Jet 4 text.
 std::size_t Jet4TextUnits(const unsigned char* p, std::size_t n);
-inline std::size_t Jet4TextRoom(const unsigned char* p, std::size_t n) {
-  return n >= 2 && p[0] == 0xFF && p[1] == 0xFE ? n - 2 : n / 2;
-}
-std::size_t DecodeJet4Text(const unsigned char* p, std::size_t n, char16_t* out);

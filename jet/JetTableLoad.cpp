@@ -170,11 +170,11 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
   // stored bytes (a byte a character for text of single-byte characters), row after row.
   // Once the order is known, the kept rows are read in that order, each row's values at
   // once, and written into their columns, which so grow in query order. Memo and OLE
-  // columns, whose values lie on pages of their own, and the column declared widest, so
-  // that the kept bytes and the columns written from them together take less memory than
-  // a second copy of the widest column would, are loaded in table order and copied into
-  // query order. Unsorted, or when the ORDER BY column is missing, every column is loaded
-  // in table order.
+  // columns, whose values lie on pages of their own, are loaded in table order and copied
+  // into query order, and so is the column declared widest: the kept bytes are held until
+  // the last column is written, and without it they and the columns together would take
+  // more memory than the copying does. Unsorted, or when the ORDER BY column is missing,
+  // every column is loaded in table order.
   std::vector<std::size_t> placed;  // the columns kept as stored bytes until the order is known
   std::vector<char> isPlaced(numCols);
   if (key != NoRow)

@@ -10,14 +10,6 @@ namespace {
 // How many rows ahead a reordering copy asks for the memory it will read.
 constexpr std::size_t kAhead = 16;
 
-inline void Prefetch(const void* p) {
-#if defined(__GNUC__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
-}
-
 // Most values are a few code units: copied here without calling memcpy for each.
 inline void CopyShort(char16_t* dest, const char16_t* src, std::size_t n) {
   switch (n) {
@@ -76,10 +68,10 @@ TJetColumn TJetColumn::Reordered(const std::vector<std::uint32_t>& order) const 
   for (std::size_t i = 0; i < order.size(); ++i) {
     // The rows are read in an order of their own, far apart: their end offsets and then
     // their text are fetched ahead, so that the copy does not wait on memory row by row.
-    if (i + 2 * kAhead < order.size()) Prefetch(&FEnds[order[i + 2 * kAhead]]);
+    if (i + 2 * kAhead < order.size()) JetPrefetch(&FEnds[order[i + 2 * kAhead]]);
     if (i + kAhead < order.size()) {
       const std::uint32_t ahead = order[i + kAhead];
-      Prefetch(FArena.data() + (ahead ? FEnds[ahead - 1] : 0));
+      JetPrefetch(FArena.data() + (ahead ? FEnds[ahead - 1] : 0));
     }
     const std::uint32_t row = order[i];
     const std::uint32_t begin = row ? FEnds[row - 1] : 0;

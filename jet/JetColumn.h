@@ -26,6 +26,15 @@ enum TJetDataType : int {
   jdtNumeric = 0x10,
 };
 
+// Asks for the memory at p ahead of reading it.
+inline void JetPrefetch(const void* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 class TJetColumn {
  public:
   TJetColumn(UStringView name, int dataType) : FName(name), FDataType(dataType) {}
@@ -52,6 +61,10 @@ class TJetColumn {
     if ((row & 63) == 0) FNulls.push_back(0);
     FNulls.back() |= std::uint64_t(isNull) << (row & 63);
     FEnds.push_back(std::uint32_t(FArena.size()));
+  }
+  // Raises EDatabaseError as EndRow does when a column would hold units code units.
+  void CheckUnits(std::uint64_t units) const {
+    if (units > UINT32_MAX) TooMuchText();
   }
   void Reserve(std::uint32_t rows, std::size_t units);
   // Returns unused capacity once loading is done.

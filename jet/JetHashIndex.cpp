@@ -36,9 +36,7 @@ TJetHashIndex::TJetHashIndex(const TJetColumn& column, const std::vector<std::ui
     if (pos + kAhead < rows) {
       const std::uint64_t ahead = hashAt(pos + kAhead);
       ring[pos % kAhead] = ahead;
-#if defined(__GNUC__)
-      __builtin_prefetch(&FSlots[ahead & FMask]);
-#endif
+      JetPrefetch(&FSlots[ahead & FMask]);
     }
     const std::uint32_t row = order[pos];
     if (column.IsNull(row)) continue;

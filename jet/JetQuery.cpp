@@ -14,20 +14,16 @@ void TJetQuery::Open() {
     throw EDatabaseError(u"Cannot open the query: the database connection is not open.");
   const TJetSelect select = ParseJetSelect(FSQL);
   try {
-    Load(select);
+    // Sorted, the rows are stored in query order, so that walking the query and the rows
+    // an index finds in order read memory front to back instead of jumping across the
+    // table for every field of every row.
+    const std::uint32_t key = Load(select);
     if (!select.OrderBy.empty()) {
-      const std::uint32_t key = ColumnIndex(select.OrderBy);
       if (key == NoRow)
         throw EDatabaseError(Format(u"Cannot sort by '%s': table '%s' has no such column.",
                                     {select.OrderBy, select.Table}));
-      FOrder = SortedOrder(FColumns[key]);
-      // The rows are stored again in query order, one column at a time, so that walking
-      // the query and the rows an index finds in order read memory front to back
-      // instead of jumping across the table for every field of every row.
-      TJetColumn::ReorderAll(FColumns, FOrder);
-      for (std::uint32_t i = 0; i < FOrder.size(); ++i) FOrder[i] = i;
     } else {
-      // Sorting stores the columns anew at their size; unsorted, they give back what the
+      // Sorted, the columns are stored at their size; unsorted, they give back what the
       // load reserved beyond it.
       for (TJetColumn& c : FColumns) c.Shrink();
       const std::uint32_t rows = FColumns.empty() ? 0 : FColumns[0].RowCount();

@@ -73,7 +73,10 @@ class TJetQuery {
  private:
   void CheckActive() const;
   std::uint32_t ColumnIndex(UStringView name) const;
-  void Load(const TJetSelect& select);
+  // Loads the table's rows into FColumns; with ORDER BY on one of its columns, also sorts
+  // them, stores them in query order and sets FOrder. Returns the ORDER BY column, or
+  // NoRow when there is none or the table has no such column.
+  std::uint32_t Load(const TJetSelect& select);
 
   TJetConnection& FConnection;
   UString FSQL;

@@ -99,6 +99,62 @@ void AppendDecimal(TJetText& out, const unsigned char* p, unsigned scale) {
   }
 }
 
+namespace {
+
+// Compressed text starts with FF FE: single bytes stand for U+0001-U+00FF, and each 00
+// byte switches between single bytes and UTF-16LE pairs; a trailing odd byte of a pair
+// holds no character. Other text is plain UTF-16LE, whose trailing odd byte holds none
+// either. Write says whether the units are written to out or only counted.
+template <bool Write>
+std::size_t Jet4Text(const unsigned char* p, std::size_t n, char16_t* out) {
+  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+    std::size_t units = 0, i = 2;
+    bool compressed = true;
+    while (i < n) {
+      if (compressed) {
+        std::size_t end = i;  // the run of single bytes up to the next 00
+        while (end < n && p[end]) ++end;
+        if constexpr (Write)
+          for (std::size_t k = i; k < end; ++k) out[units + k - i] = p[k];
+        units += end - i;
+        i = end;
+        if (i < n) {
+          compressed = false;
+          ++i;
+        }
+      } else if (p[i] == 0) {
+        compressed = true;
+        ++i;
+      } else if (i + 1 < n) {
+        if constexpr (Write) out[units] = char16_t(p[i] | (p[i + 1] << 8));
+        ++units;
+        i += 2;
+      } else {
+        break;
+      }
+    }
+    return units;
+  }
+  const std::size_t units = n / 2;
+  if constexpr (Write) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (units) std::memcpy(out, p, units * sizeof(char16_t));
+    } else {
+      for (std::size_t i = 0; i < units; ++i) out[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    }
+  }
+  return units;
+}
+
+// The most code units n stored bytes of Jet 4 text can make.
+std::size_t Jet4TextRoom(const unsigned char* p, std::size_t n) {
+  return n >= 2 && p[0] == 0xFF && p[1] == 0xFE ? n - 2 : n / 2;
+}
+
+}  // namespace
+
+std::size_t Jet4TextUnits(const unsigned char* p, std::size_t n) { return Jet4Text<false>(p, n, nullptr); }
+
 void AppendJetText(TJetText& out, const unsigned char* p, std::size_t n, bool jet4) {
   if (!jet4) {
     // ASCII reads the same in every ANSI code page and needs no conversion.
@@ -112,41 +168,10 @@ void AppendJetText(TJetText& out, const unsigned char* p, std::size_t n, bool je
     out.insert(out.end(), t.begin(), t.end());
     return;
   }
-  // Compressed text starts with FF FE: single bytes stand for U+0001-U+00FF, and each 00
-  // byte switches between single bytes and UTF-16LE pairs.
-  // The text takes at most one unit a byte: the arena is grown by that much once, written
-  // through a pointer, and cut back to what was written.
-  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-    const std::size_t at = out.size();
-    out.resize(at + n - 2);
-    char16_t* d = out.data() + at;
-    bool compressed = true;
-    std::size_t i = 2;
-    while (i < n) {
-      if (p[i] == 0) {
-        compressed = !compressed;
-        ++i;
-      } else if (compressed) {
-        *d++ = p[i++];
-      } else if (i + 1 < n) {
-        *d++ = char16_t(p[i] | (p[i + 1] << 8));
-        i += 2;
-      } else {
-        break;
-      }
-    }
-    out.resize(std::size_t(d - out.data()));
-    return;
-  }
-  // Plain UTF-16LE, copied straight into the arena, which grows without being filled
-  // first; a trailing odd byte holds no character.
-  const std::size_t units = n / 2, at = out.size();
-  if (units == 0) return;  // an empty arena may have no storage to copy into
-  out.resize(at + units);
-  char16_t* d = out.data() + at;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(d, p, units * sizeof(char16_t));
-  } else {
-    for (std::size_t i = 0; i < units; ++i) d[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
-  }
+  // The text takes at most Jet4TextRoom units: the arena is grown by that much once,
+  // written through a pointer, and cut back to what was written.
+  const std::size_t room = Jet4TextRoom(p, n), at = out.size();
+  if (room == 0) return;  // an empty arena may have no storage to write into
+  out.resize(at + room);
+  out.resize(at + Jet4Text<true>(p, n, out.data() + at));
 }

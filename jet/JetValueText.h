@@ -63,3 +63,5 @@ void AppendDecimal(TJetText& out, const unsigned char* p, unsigned scale);
 // A text column's stored bytes as UTF-16: Jet 4 text is UTF-16LE, possibly in its
 // compressed form; Jet 3 text is in the ANSI code page.
 void AppendJetText(TJetText& out, const unsigned char* p, std::size_t n, bool jet4);
+// The number of code units AppendJetText makes of n stored bytes of Jet 4 text.
+std::size_t Jet4TextUnits(const unsigned char* p, std::size_t n);

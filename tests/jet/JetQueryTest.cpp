@@ -347,12 +347,14 @@ INSTANTIATE_TEST_SUITE_P(JetVersions, JetShapesTest, testing::Values(3, 4));
 namespace {
 
 // ORDER BY on every column of real tables gives the order of a plain stable sort: NULL
-// first, then text compared after folding ASCII letters, equal texts in table order.
+// first, then text compared after folding ASCII letters, equal texts in table order. The
+// tables hold every kind of column, memo and OLE among them, text beyond single-byte
+// characters, and long values.
 TEST(JetOrderTest, EveryColumnSortsAsAPlainStableSort) {
-  const std::pair<std::string, const char*> tables[] = {{Fixture("mdb/callbook-tiny.mdb"), "CALLBOOK"},
-                                                        {Fixture("mdb/callbook-extra.mdb"), "CALLBOOK"},
-                                                        {std::string(ZORVIK_JET_DATA) + "/jet4-shapes.mdb", "Notes"},
-                                                        {std::string(ZORVIK_JET_DATA) + "/jet3-shapes.mdb", "Types"}};
+  std::vector<std::pair<std::string, const char*>> tables = {{Fixture("mdb/callbook-tiny.mdb"), "CALLBOOK"},
+                                                             {Fixture("mdb/callbook-extra.mdb"), "CALLBOOK"}};
+  for (const char* file : {"/jet4-shapes.mdb", "/jet3-shapes.mdb"})
+    for (const char* table : {"Notes", "Types", "Wide"}) tables.push_back({std::string(ZORVIK_JET_DATA) + file, table});
   auto fold = [](const UString& s) {
     UString f = s;
     for (char16_t& c : f)

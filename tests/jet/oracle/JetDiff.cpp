@@ -1,5 +1,6 @@
 #include "tests/jet/oracle/JetDiff.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "jet/EDatabaseError.h"
@@ -122,6 +123,41 @@ TJetDiff CompareWithLayer(const std::string& path, const std::string& label, con
         }
       }
       out.Rows += r;
+      // Sorted by its first and by its last column, the table must give libmdb's rows in
+      // the query's order: NULL first, then text with ASCII letters folded to lower case,
+      // equal values in table order.
+      for (const std::size_t key : {std::size_t(0), t.Columns.size() - 1}) {
+        std::vector<std::size_t> order(t.Rows.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+          const std::optional<UString>&x = t.Rows[a][key], &y = t.Rows[b][key];
+          if (!x || !y) return !x && y;
+          return LowerCaseAscii(*x) < LowerCaseAscii(*y);
+        });
+        TJetQuery sorted(db);
+        sorted.SetSQL(SelectAll(t.Name) + u" ORDER BY [" + t.Columns[key] + u"]");
+        try {
+          sorted.Open();
+        } catch (const EDatabaseError& e) {
+          out.Differences.push_back(where + ": read whole, but refused sorted by " + UStringToUtf8(t.Columns[key]) +
+                                    ": " + e.what());
+          continue;
+        }
+        std::size_t pos = 0;
+        for (sorted.First(); !sorted.Eof() && pos < order.size(); sorted.Next(), ++pos)
+          for (std::uint32_t i = 0; i < sorted.FieldCount(); ++i) {
+            TJetField& f = sorted.Fields(i);
+            const std::optional<UString> got = f.IsNull() ? std::nullopt : std::optional<UString>(f.AsString());
+            const std::optional<UString>& exp = t.Rows[order[pos]][i];
+            if (got != exp && valueDiffs++ < maxDifferences)
+              out.Differences.push_back(where + " sorted by " + UStringToUtf8(t.Columns[key]) + ", position " +
+                                        std::to_string(pos) + ", column " + UStringToUtf8(t.Columns[i]) + ": layer " +
+                                        Shown(got) + ", libmdb " + Shown(exp));
+          }
+        if (sorted.RecordCount() != order.size())
+          out.Differences.push_back(where + " sorted by " + UStringToUtf8(t.Columns[key]) + ": the layer gives " +
+                                    std::to_string(sorted.RecordCount()) + " rows");
+      }
     } catch (const std::exception& e) {
       out.Differences.push_back(where + ": the layer raised a non-database error: " + e.what());
     }

@@ -1,7 +1,8 @@
 // The package database layer against libmdb on one file: every table that libmdb read is
 // read again through TJetConnection and TJetQuery (SELECT * FROM the table) and compared
 // with it: column names and kinds in order, row count, and every value, NULL apart from
-// empty text.
+// empty text; then read sorted by its first and by its last column and compared with
+// libmdb's rows sorted the same way.
 #pragma once
 
 #include <cstddef>

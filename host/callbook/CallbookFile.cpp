@@ -183,16 +183,24 @@ std::optional<UString> BooleanValue(const TField& f, TRecordReader& r) {
 }  // namespace
 
 static void WriteEscaped(std::ostream& out, UStringView text) {
-  std::string s = UStringToUtf8(text);
-  for (char c : s) {
-    switch (c) {
-      case '\\': out << "\\\\"; break;
-      case '\t': out << "\\t"; break;
-      case '\n': out << "\\n"; break;
-      case '\r': out << "\\r"; break;
-      default: out << c;
+  const std::string s = UStringToUtf8(text);
+  // The text between the characters that need escaping goes out in one piece: most values
+  // have none.
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char* escape = nullptr;
+    switch (s[i]) {
+      case '\\': escape = "\\\\"; break;
+      case '\t': escape = "\\t"; break;
+      case '\n': escape = "\\n"; break;
+      case '\r': escape = "\\r"; break;
+      default: continue;
     }
+    out.write(s.data() + from, static_cast<std::streamsize>(i - from));
+    out.write(escape, 2);
+    from = i + 1;
   }
+  out.write(s.data() + from, static_cast<std::streamsize>(s.size() - from));
 }
 
 std::size_t TrimmedUtf16Length(std::string_view s) {

@@ -41,6 +41,11 @@ struct THostFault {
 
 class THostFaults {
  public:
+  THostFaults() = default;
+  // Not copied: the counts are kept by pointer.
+  THostFaults(const THostFaults&) = delete;
+  THostFaults& operator=(const THostFaults&) = delete;
+
   // The value ICore.GetVersion reports.
   std::int32_t Version = DefaultHostVersion;
 
@@ -78,20 +83,12 @@ class THostFaults {
   std::set<std::string> FWithheld;
   std::map<std::string, int, std::less<>> FCalls;
   // Recently counted methods and their entries in FCalls, which never move: a host call
-  // is counted without a search of the map. A copy starts with none, as its entries are
-  // its own.
+  // is counted without a search of the map.
   struct TCallSlot {
     std::string_view Name;
     int* Count = nullptr;
   };
-  struct TCallSlots : std::array<TCallSlot, 64> {
-    TCallSlots() : std::array<TCallSlot, 64>{} {}
-    TCallSlots(const TCallSlots&) : TCallSlots() {}
-    TCallSlots& operator=(const TCallSlots&) {
-      fill({});
-      return *this;
-    }
-  } FCallSlots;
+  std::array<TCallSlot, 64> FCallSlots{};
   std::multimap<std::string, Planned, std::less<>> FPlanned;
   std::multimap<std::string, int, std::less<>> FKills;  // the call numbers that end the process
 };

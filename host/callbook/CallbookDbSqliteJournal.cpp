@@ -30,7 +30,6 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <unordered_map>
 
 #include "host/callbook/CallbookDbSqlite.h"
@@ -202,8 +201,8 @@ struct TRecord {
 std::uint64_t Zigzag(std::int64_t n) { return (static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63); }
 std::int64_t Unzigzag(std::uint64_t n) { return static_cast<std::int64_t>(n >> 1) ^ -static_cast<std::int64_t>(n & 1); }
 
-// Records are written straight into room made for them: at most this many bytes a
-// number, and a value at most its own bytes more.
+// At most this many bytes a number takes, written 7 bits a byte; a value takes at most
+// its own bytes more (MaxValueBytes).
 constexpr std::size_t kMaxVarint = 10;
 
 std::size_t MaxValueBytes(const TValueView& v) { return 1 + kMaxVarint + v.Bytes.size(); }
@@ -238,6 +237,30 @@ char* PutValue(char* p, const TValueView& v) {
       return p;
   }
 }
+
+// Puts one record together in a buffer kept from record to record, which grows only when
+// a record needs more room than any before it.
+class TRecordWriter {
+ public:
+  explicit TRecordWriter(std::vector<char>& buffer) : FBuffer(buffer) {}
+  void Varint(std::uint64_t n) { FUsed = static_cast<std::size_t>(PutVarint(Room(kMaxVarint), n) - FBuffer.data()); }
+  void Value(const TValueView& v) { FUsed = static_cast<std::size_t>(PutValue(Room(MaxValueBytes(v)), v) - FBuffer.data()); }
+  // Writes a byte to be set later with SetByte, and returns its place.
+  std::size_t Placeholder() {
+    *Room(1) = '\0';
+    return FUsed++;
+  }
+  void SetByte(std::size_t at, char b) { FBuffer[at] = b; }
+  std::string_view Bytes() const { return {FBuffer.data(), FUsed}; }
+
+ private:
+  char* Room(std::size_t n) {
+    if (FBuffer.size() < FUsed + n) FBuffer.resize(FUsed + n);
+    return FBuffer.data() + FUsed;
+  }
+  std::vector<char>& FBuffer;
+  std::size_t FUsed = 0;
+};
 
 // Reads the records of a chunk, checking every length against what is left.
 class TRecordReader {
@@ -391,54 +414,38 @@ void BeforeChange(void* context, sqlite3* db, int op, const char* schema, const 
     sqlite3_value* call = nullptr;
     if (sqlite3_preupdate_old(db, 0, &call) != SQLITE_OK) throw std::bad_alloc();
     const TValueView callView(call, st.FUtf8);
-    // The changed values are gathered first, so that the record is written in one piece;
-    // only the set columns' views are ever made.
-    union TViews {
-      TViews() {}
-      TValueView At[kCallbookColumnCount];
-    } beforeViews, afterViews;
-    TValueView* before = beforeViews.At;
-    TValueView* after = afterViews.At;
+    TRecordWriter record(st.FRecord);
+    record.Varint(Zigzag(row));
+    const std::size_t bitsAt = record.Placeholder();
+    record.Value(callView);
+    const bool digest = st.FRecording == TRecording::Journal;
     std::uint32_t bits = 0;
-    std::size_t room = kMaxVarint + 1 + MaxValueBytes(callView);
     for (int c = 0; c < kCallbookColumnCount; ++c) {
       if (!Changed(columns, c)) continue;
       // The callsign's value was read already; a value once read is not asked for its
       // type again.
-      if (c == 0) {
-        std::construct_at(&before[c], callView);
-      } else {
-        sqlite3_value* oldValue = nullptr;
-        if (sqlite3_preupdate_old(db, c, &oldValue) != SQLITE_OK) throw std::bad_alloc();
-        std::construct_at(&before[c], oldValue, st.FUtf8);
-      }
+      sqlite3_value* oldValue = call;
+      if (c != 0 && sqlite3_preupdate_old(db, c, &oldValue) != SQLITE_OK) throw std::bad_alloc();
+      const TValueView before = c == 0 ? callView : TValueView(oldValue, st.FUtf8);
+      TValueView after;
       if (Changed(bound, c)) {
-        std::construct_at(&after[c], st.FBound[static_cast<std::size_t>(c)]);
+        after = TValueView(st.FBound[static_cast<std::size_t>(c)]);
       } else {
         sqlite3_value* newValue = nullptr;
         if (sqlite3_preupdate_new(db, c, &newValue) != SQLITE_OK) throw std::bad_alloc();
-        std::construct_at(&after[c], newValue, st.FUtf8);
+        after = TValueView(newValue, st.FUtf8);
       }
-      if (SameValue(before[c], after[c])) continue;
+      if (SameValue(before, after)) continue;
       bits |= 1u << c;
-      room += MaxValueBytes(before[c]) + MaxValueBytes(after[c]);
+      record.Value(before);
+      record.Value(after);
+      ++st.FStatementCounts[c];
+      if (!Fills(c, before, after)) ++st.FStatementCounts[kCallbookColumnCount + c];
+      if (digest) st.FStatementDigest += CellHash(row, c, after) - CellHash(row, c, before);
     }
     if (!bits) return;
-    if (st.FRecord.size() < room) st.FRecord.resize(room);
-    char* const record = st.FRecord.data();
-    char* p = PutVarint(record, Zigzag(row));
-    *p++ = static_cast<char>(bits);
-    p = PutValue(p, callView);
-    const bool digest = st.FRecording == TRecording::Journal;
-    for (int c = 0; c < kCallbookColumnCount; ++c) {
-      if (!Changed(bits, c)) continue;
-      p = PutValue(p, before[c]);
-      p = PutValue(p, after[c]);
-      ++st.FStatementCounts[c];
-      if (!Fills(c, before[c], after[c])) ++st.FStatementCounts[kCallbookColumnCount + c];
-      if (digest) st.FStatementDigest += CellHash(row, c, after[c]) - CellHash(row, c, before[c]);
-    }
-    out.append(record, static_cast<std::size_t>(p - record));
+    record.SetByte(bitsAt, static_cast<char>(bits));
+    out.append(record.Bytes());
     ++st.FStatementRecords;
   } catch (...) {
     out.resize(start);

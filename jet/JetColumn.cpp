@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "jet/EDatabaseError.h"
 
@@ -92,4 +93,25 @@ TJetColumn TJetColumn::Reordered(const std::vector<std::uint32_t>& order) const 
   out.FArena.resize(end);
   out.FNulls.resize((order.size() + 63) / 64);
   return out;
+}
+
+TJetColumnFill::TJetColumnFill(TJetColumn& column, std::uint32_t rows, std::uint64_t units)
+    : FColumn(column), FRows(rows) {
+  column.CheckUnits(units);
+  column.FArena.clear();
+  column.FArena.resize(std::size_t(units) + Slack);
+  column.FEnds.resize(rows);
+  column.FNulls.assign(rows / 64 + 1, 0);
+  FBase = FAt = column.FArena.data();
+  FLimit = FBase + units;
+  FEnds = column.FEnds.data();
+  FNulls = column.FNulls.data();
+}
+
+void TJetColumnFill::Overrun() { throw std::logic_error("a column was filled beyond the size it was given"); }
+
+void TJetColumnFill::Finish() {
+  if (FRow != FRows || FAt != FLimit) throw std::logic_error("a column was filled short of the size it was given");
+  FColumn.FArena.resize(std::size_t(FAt - FBase));
+  FColumn.FNulls.resize((std::size_t(FRows) + 63) / 64);
 }

@@ -35,6 +35,8 @@ inline void JetPrefetch(const void* p) {
 #endif
 }
 
+class TJetColumnFill;
+
 class TJetColumn {
  public:
   TJetColumn(UStringView name, int dataType) : FName(name), FDataType(dataType) {}
@@ -79,6 +81,7 @@ class TJetColumn {
   static void ReorderAll(std::vector<TJetColumn>& columns, const std::vector<std::uint32_t>& order);
 
  private:
+  friend class TJetColumnFill;
   [[noreturn]] void TooMuchText() const;
 
   UString FName;
@@ -86,4 +89,48 @@ class TJetColumn {
   TJetText FArena;
   std::vector<std::uint32_t, TGrowAllocator<std::uint32_t>> FEnds;  // end offset of each row's text
   std::vector<std::uint64_t, TGrowAllocator<std::uint64_t>> FNulls;
+};
+
+// Fills an empty column whose row count and code units are known beforehand, row after
+// row, through pointers into storage sized once.
+class TJetColumnFill {
+ public:
+  // Units written beyond a row's text that later rows overwrite: a row may be copied in
+  // blocks of this many units.
+  static constexpr std::size_t Slack = 8;
+
+  // Sizes column for rows rows of units code units in all; raises EDatabaseError when
+  // units outgrow 32-bit offsets.
+  TJetColumnFill(TJetColumn& column, std::uint32_t rows, std::uint64_t units);
+  TJetColumnFill(const TJetColumnFill&) = delete;
+  TJetColumnFill& operator=(const TJetColumnFill&) = delete;
+
+  // Where the next row's n code units go, with Slack more units after them. Raises
+  // std::logic_error when the column was sized for fewer units.
+  char16_t* Room(std::size_t n) {
+    if (n > std::size_t(FLimit - FAt)) Overrun();
+    return FAt;
+  }
+  // Ends the row of n units written at Room(n).
+  void EndRow(std::size_t n, bool isNull) {
+    if (FRow == FRows) Overrun();
+    FAt += n;
+    FEnds[FRow] = std::uint32_t(FAt - FBase);
+    FNulls[FRow >> 6] |= std::uint64_t(isNull) << (FRow & 63);
+    ++FRow;
+  }
+  // Ends the filling; raises std::logic_error unless every row and unit was written.
+  void Finish();
+
+ private:
+  [[noreturn]] static void Overrun();
+
+  TJetColumn& FColumn;
+  std::uint32_t FRows;
+  std::uint32_t FRow = 0;
+  char16_t* FBase;
+  char16_t* FAt;
+  const char16_t* FLimit;
+  std::uint32_t* FEnds;
+  std::uint64_t* FNulls;
 };

@@ -4,7 +4,12 @@
 #include "platform/SysUtils.h"
 
 TJetRowReader::TJetRowReader(TJetPageFile& file, const TJetTableDef& def)
-    : FFile(file), FDef(def), FJet4(file.Jet4()), FValues(def.Columns().size()) {}
+    : FFile(file), FDef(def), FJet4(file.Jet4()), FValues(def.Columns().size()) {
+  const std::uint32_t countSize = FJet4 ? 2 : 1;
+  for (const TJetColumnDef& d : def.Columns())
+    FPlaces.push_back({d.Number, d.VarIndex, countSize + d.FixedOffset, d.Length,
+                       d.Type == 0x01 ? kBoolean : d.Fixed ? kFixed : kVariable});
+}
 
 void TJetRowReader::Bad(unsigned row, std::uint32_t pageNo, UStringView why) const {
   FFile.Damaged(FDef.Name(), Format(u"row %u on page %u %s", {row, pageNo, UString(why)}));
@@ -36,41 +41,49 @@ void TJetRowReader::Read(const unsigned char* page, std::uint32_t begin, std::ui
   // Jet 3: a jump table entry for the last 256-byte block the data does not reach is unused.
   if (jumps && (at - countSize - varCount) / 256 < jumps) --jumps;
   FOffsets.resize(varCount + 1);
-  std::uint32_t used = 0;
-  for (unsigned i = 0; i <= varCount; ++i) {
-    std::uint32_t off;
-    if (FJet4) {
-      off = JetU16(r + at - 2 * (i + 1));
-    } else {
-      while (used < jumps && r[jumpAt - 1 - used] == i) ++used;
-      off = r[at - 1 - i] + 256 * used;
-    }
-    FOffsets[i] = off;
-  }
   // The variable values lie between the fixed values and the offset table, in order.
   const std::uint32_t dataEnd = at - std::uint32_t(tableSize);
-  for (unsigned i = 0; i <= varCount; ++i)
-    if (FOffsets[i] < countSize || FOffsets[i] > dataEnd || (i && FOffsets[i] < FOffsets[i - 1]))
-      Bad(row, pageNo, u"has a variable value outside the row.");
+  bool outside = false;
+  std::uint32_t previous = countSize;
+  if (FJet4) {
+    const unsigned char* entry = r + at - 2;
+    for (unsigned i = 0; i <= varCount; ++i, entry -= 2) {
+      const std::uint32_t off = JetU16(entry);
+      outside |= (off < previous) | (off > dataEnd);
+      previous = FOffsets[i] = off;
+    }
+  } else {
+    std::uint32_t used = 0;
+    for (unsigned i = 0; i <= varCount; ++i) {
+      while (used < jumps && r[jumpAt - 1 - used] == i) ++used;
+      const std::uint32_t off = r[at - 1 - i] + 256 * used;
+      outside |= (off < previous) | (off > dataEnd);
+      previous = FOffsets[i] = off;
+    }
+  }
+  if (outside) Bad(row, pageNo, u"has a variable value outside the row.");
   const std::uint32_t fixedEnd = varCount ? FOffsets[0] : FOffsets[varCount];
 
-  const std::vector<TJetColumnDef>& defs = FDef.Columns();
-  for (std::size_t c = 0; c < defs.size(); ++c) {
-    const TJetColumnDef& d = defs[c];
-    TJetValue& v = FValues[c];
-    v.Begin = v.Size = 0;
-    v.Null = d.Number >= columns || !(mask[d.Number >> 3] >> (d.Number & 7) & 1);
-    if (v.Null || d.Type == 0x01 /* Boolean: the mask bit is the value */) continue;
-    if (d.Fixed) {
-      const std::uint64_t from = std::uint64_t(countSize) + d.FixedOffset;
-      if (from + d.Length > fixedEnd) Bad(row, pageNo, u"has a fixed value outside the row.");
-      v.Begin = begin + std::uint32_t(from);
-      v.Size = d.Length;
-    } else if (d.VarIndex < varCount) {
-      v.Begin = begin + FOffsets[d.VarIndex];
-      v.Size = FOffsets[d.VarIndex + 1] - FOffsets[d.VarIndex];
-    } else {
-      v.Null = true;  // a column added after the row was written
+  const std::uint32_t* offsets = FOffsets.data();
+  TJetValue* v = FValues.data();
+  for (const TPlace& place : FPlaces) {
+    *v = TJetValue{};
+    v->Null = place.Number >= columns || !(mask[place.Number >> 3] >> (place.Number & 7) & 1);
+    if (!v->Null) {
+      if (place.Kind == kVariable) {
+        if (place.VarIndex < varCount) {
+          v->Begin = begin + offsets[place.VarIndex];
+          v->Size = offsets[place.VarIndex + 1] - offsets[place.VarIndex];
+        } else {
+          v->Null = true;  // a column added after the row was written
+        }
+      } else if (place.Kind == kFixed) {
+        if (std::uint64_t(place.From) + place.Length > fixedEnd) Bad(row, pageNo, u"has a fixed value outside the row.");
+        v->Begin = begin + place.From;
+        v->Size = place.Length;
+      }
+      // A Boolean's value is its bit in the null mask.
     }
+    ++v;
   }
 }

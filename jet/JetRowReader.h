@@ -28,11 +28,22 @@ class TJetRowReader {
   const std::vector<TJetValue>& Values() const { return FValues; }
 
  private:
+  // Where a column's value lies in a row, taken from its definition once.
+  struct TPlace {
+    std::uint16_t Number;     // the column's bit in the null mask
+    std::uint16_t VarIndex;   // variable values: the entry in the offset table
+    std::uint32_t From;       // fixed values: the offset in the row, after the column count
+    std::uint32_t Length;     // fixed values: the size
+    std::uint8_t Kind;        // kBoolean, kFixed or kVariable
+  };
+  static constexpr std::uint8_t kBoolean = 0, kFixed = 1, kVariable = 2;
+
   [[noreturn]] void Bad(unsigned row, std::uint32_t pageNo, UStringView why) const;
 
   TJetPageFile& FFile;
   const TJetTableDef& FDef;
   bool FJet4;
+  std::vector<TPlace> FPlaces;
   std::vector<TJetValue> FValues;
   std::vector<std::uint32_t> FOffsets;  // variable values' offsets in the row, then its end
 };

@@ -1,12 +1,15 @@
 // Loading a table from the file into the query's column stores.
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <memory>
 
 #include "jet/EDatabaseError.h"
 #include "jet/JetHandle.h"
 #include "jet/JetLongValue.h"
 #include "jet/JetQuery.h"
 #include "jet/JetSelect.h"
+#include "jet/JetSortItems.h"
 #include "jet/JetTableDef.h"
 #include "jet/JetTableReader.h"
 #include "jet/JetValueText.h"
@@ -82,11 +85,11 @@ class TValueText {
   std::vector<unsigned char> FBytes;
 };
 
-// The sorted load keeps the values of most columns between reading and placing them as
-// their stored bytes, row after row, each value behind a header byte: kNull for NULL; kWide
-// + n for n single-byte characters (Jet 4 compressed text without its marker, or ASCII
-// Jet 3 text) that read as the same code units; n for n stored bytes, or kLong and then n
-// in two bytes for a longer value, read as the column reads them.
+// The sorted load keeps values between reading and placing them as their stored bytes,
+// row after row, each value behind a header byte: kNull for NULL; kWide + n for n
+// single-byte characters (Jet 4 text without its compression marker, or ASCII Jet 3 text)
+// that read as the same code units; n for n stored bytes, or kLong and then n in two
+// bytes for a longer value, read as the column reads them.
 constexpr unsigned char kNull = 0xFF;
 constexpr unsigned char kLong = 0xFE;
 constexpr unsigned char kWide = 0x80;
@@ -94,56 +97,257 @@ constexpr std::size_t kMaxWide = 0x7D;
 
 using TStoredBytes = std::vector<unsigned char, TGrowAllocator<unsigned char>>;
 
-// Stores n bytes of text at p as kWide + its characters when each is a single byte
-// (U+0000-U+00FF in Jet 4, ASCII in Jet 3) and there are at most kMaxWide; returns the
-// number of characters, or SIZE_MAX when the text is stored otherwise.
-std::size_t StoreWide(TStoredBytes& out, const unsigned char* p, std::size_t n, bool jet4) {
-  const bool compressed = jet4 && n >= 2 && p[0] == 0xFF && p[1] == 0xFE;
-  const bool pairs = jet4 && !compressed;  // UTF-16LE
-  if (pairs && n % 2) return SIZE_MAX;
-  const unsigned char* from = compressed ? p + 2 : p;
-  const std::size_t units = compressed ? n - 2 : pairs ? n / 2 : n;
-  if (units > kMaxWide) return SIZE_MAX;
-  // Written first and taken back if a character turns out not to fit in a byte.
-  const std::size_t at = out.size();
-  out.resize(at + 1 + units);
-  unsigned char* d = out.data() + at;
-  *d++ = std::uint8_t(kWide + units);
-  bool fits;
-  if (pairs) {
-    unsigned char high = 0;
-    for (std::size_t i = 0; i < units; ++i) {
-      d[i] = from[2 * i];
-      high |= from[2 * i + 1];
-    }
-    fits = high == 0;
-  } else if (compressed) {
-    bool zero = false;
-    for (std::size_t i = 0; i < units; ++i) {
-      d[i] = from[i];
-      zero |= from[i] == 0;
-    }
-    fits = !zero;
-  } else {
-    unsigned char any = 0;
-    for (std::size_t i = 0; i < units; ++i) {
-      d[i] = from[i];
-      any |= from[i];
-    }
-    fits = any < 0x80;
+// Bytes kept one after another, written through a pointer into storage grown ahead of
+// need.
+class TKeptBytes {
+ public:
+  // Readable bytes after the last value, so that a value can be read in blocks.
+  static constexpr std::size_t kSlack = 16;
+
+  void Reserve(std::size_t n) {
+    if (n + kSlack > FBytes.size()) Resize(n + kSlack);
   }
-  if (fits) return units;
-  out.resize(at);
-  return SIZE_MAX;
+  // Where the next n bytes go; kSlack more bytes after them may be written too.
+  unsigned char* Room(std::size_t n) {
+    if (FBytes.size() - FUsed < n + kSlack) Resize(std::max(FBytes.size() * 2, FUsed + n + kSlack));
+    return FBytes.data() + FUsed;
+  }
+  // Ends what was written at Room with end.
+  void Commit(const unsigned char* end) { FUsed = std::size_t(end - FBytes.data()); }
+  std::size_t Size() const { return FUsed; }
+  const unsigned char* Data() const { return FBytes.data(); }
+  void Release() {
+    TStoredBytes().swap(FBytes);
+    FUsed = 0;
+  }
+
+ private:
+  void Resize(std::size_t n) {
+    TStoredBytes bytes(n);
+    std::copy_n(FBytes.data(), FUsed, bytes.data());
+    FBytes.swap(bytes);
+  }
+
+  TStoredBytes FBytes;
+  std::size_t FUsed = 0;
+};
+
+inline void PutU32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
 
-// Appends n single-byte characters to out, each as the code unit of the same value.
-void AppendWide(TJetText& out, const unsigned char* p, std::size_t n) {
-  const std::size_t at = out.size();
-  out.resize(at + n);
-  char16_t* d = out.data() + at;
-  for (std::size_t i = 0; i < n; ++i) d[i] = p[i];
+// Eight bytes stored at p, least significant first.
+inline void PutU64(unsigned char* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
+
+// The bytes of the first valid of eight places, each byte wide.
+inline std::uint64_t FirstBytes(std::size_t valid) { return valid >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * valid)) - 1; }
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Keeps text of units single bytes at p (Jet 4 compressed text, whose 00 bytes switch
+// modes, when zeroEnds, else Jet 3 text, which must be ASCII) as kWide + units at w;
+// returns the end, or null when a byte does not stand for itself. p is read in blocks of
+// eight, up to seven bytes past its end.
+inline unsigned char* KeepBytes(unsigned char* w, const unsigned char* p, std::size_t units, bool zeroEnds) {
+  *w++ = std::uint8_t(kWide + units);
+  for (std::size_t i = 0; i < units; i += 8) {
+    const std::uint64_t valid = FirstBytes(units - i);
+    const std::uint64_t v = U64(p + i);
+    const std::uint64_t bad = zeroEnds ? ((v | ~valid) - kOnes) & ~(v | ~valid) & kHighBits : v & valid & kHighBits;
+    if (bad) return nullptr;
+    PutU64(w + i, v);
+  }
+  return w + units;
+}
+
+// Eight code units, and eight bytes, as one value each: the compiler turns the
+// operations on them into vector instructions where the processor has them.
+using TUnits8 = std::uint16_t __attribute__((vector_size(16)));
+using TBytes8 = std::uint8_t __attribute__((vector_size(8)));
+using TLanes8 = std::int16_t __attribute__((vector_size(16)));
+
+// Keeps UTF-16LE text of units code units at p as kWide + units single bytes at w when
+// every unit is below 0x100; returns the end, or null. p is read in blocks of sixteen
+// bytes, up to fourteen bytes past its end.
+inline unsigned char* KeepPairs(unsigned char* w, const unsigned char* p, std::size_t units) {
+  *w++ = std::uint8_t(kWide + units);
+  if constexpr (std::endian::native == std::endian::little) {
+    const TLanes8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (std::size_t i = 0; i < units; i += 8) {
+      TUnits8 x;
+      std::memcpy(&x, p + 2 * i, sizeof x);
+      const TLanes8 valid = lane < std::int16_t(std::min<std::size_t>(units - i, 8));
+      const TUnits8 high = (x >> 8) & TUnits8(valid);
+      std::uint64_t any[2];
+      std::memcpy(any, &high, sizeof any);
+      if (any[0] | any[1]) return nullptr;
+      const TBytes8 low = __builtin_convertvector(x, TBytes8);
+      std::memcpy(w + i, &low, sizeof low);
+    }
+  } else {
+    for (std::size_t i = 0; i < units; ++i) {
+      if (p[2 * i + 1]) return nullptr;
+      w[i] = p[2 * i];
+    }
+  }
+  return w + units;
+}
+
+// Writes n single-byte characters at p as code units at d, eight at a time: up to seven
+// bytes past p + n are read and up to seven units past d + n written.
+inline void WidenBytes(char16_t* d, const unsigned char* p, std::size_t n) {
+  for (std::size_t j = 0; j < n; j += 8) {
+    TBytes8 b;
+    std::memcpy(&b, p + j, sizeof b);
+    const TUnits8 u = __builtin_convertvector(b, TUnits8);
+    std::memcpy(d + j, &u, sizeof u);
+  }
+}
+
+// How the values of a kept column are kept.
+enum class TKeep : unsigned char { Text4, Text3, Boolean, Other };
+
+// A kept value read back: single-byte characters (Wide), or any other value's text
+// decoded into the scratch buffer, or NULL.
+struct TKeptValue {
+  const unsigned char* Bytes;
+  std::size_t Size;
+  bool Wide;
+  bool Null;
+};
+
+// Keeps values of a table's columns as stored bytes and reads them back as text.
+class TKeeper {
+ public:
+  TKeeper(TValueText& text, const std::vector<TJetColumnDef>& defs, bool jet4) : FText(text) {
+    for (const TJetColumnDef& d : defs)
+      FKinds.push_back(d.Type == jdtText ? (jet4 ? TKeep::Text4 : TKeep::Text3)
+                       : d.Type == jdtBoolean ? TKeep::Boolean
+                                              : TKeep::Other);
+  }
+
+  // Keeps value v of column c, which lies in page, at w (which has room for its size and
+  // three bytes more, and the page PageSlack readable bytes after it); returns the end and
+  // adds the code units of its text to units.
+  unsigned char* Keep(unsigned char* w, std::size_t c, const unsigned char* page, const TJetValue& v, std::uint64_t& units) {
+    const TKeep kind = FKinds[c];
+    if (v.Null) {
+      *w++ = kNull;
+      if (kind == TKeep::Boolean) units += 5;  // False
+      return w;
+    }
+    const unsigned char* p = page + v.Begin;
+    const std::uint32_t n = v.Size;
+    if (kind == TKeep::Text4) {
+      unsigned char* end = nullptr;
+      if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        if (n - 2 <= kMaxWide) end = KeepBytes(w, p + 2, n - 2, true);
+      } else if (n % 2 == 0 && n / 2 <= kMaxWide) {
+        end = KeepPairs(w, p, n / 2);
+      }
+      if (end) {
+        units += std::size_t(end - w) - 1;
+        return end;
+      }
+    } else if (kind == TKeep::Text3 && n <= kMaxWide) {
+      if (unsigned char* end = KeepBytes(w, p, n, false)) {
+        units += n;
+        return end;
+      }
+    }
+    if (n < kWide) {
+      *w++ = std::uint8_t(n);
+    } else {
+      *w++ = kLong;
+      *w++ = std::uint8_t(n);
+      *w++ = std::uint8_t(n >> 8);
+    }
+    std::memcpy(w, p, n);
+    if (kind == TKeep::Text4) {
+      units += Jet4TextUnits(p, n);
+    } else {
+      FScratch.clear();
+      FText.Append(FScratch, c, page, v);
+      units += FScratch.size();
+    }
+    return w + n;
+  }
+
+  // Reads the kept value of column c at at and moves at past it. A value not kept as
+  // single-byte characters is decoded into scratch.
+  TKeptValue Read(std::size_t c, const unsigned char*& at, TJetText& scratch) {
+    const unsigned char head = *at++;
+    if (head >= kWide && head < kLong) {
+      const std::size_t n = head - kWide;
+      at += n;
+      return {at - n, n, true, false};
+    }
+    scratch.clear();
+    bool isNull;
+    if (head == kNull) {
+      isNull = FText.Append(scratch, c, at, TJetValue{});
+    } else {
+      std::uint32_t n = head;
+      if (head == kLong) {
+        n = std::uint32_t(at[0] | (at[1] << 8));
+        at += 2;
+      }
+      isNull = FText.Append(scratch, c, at, TJetValue{0, n, false});
+      at += n;
+    }
+    return {nullptr, 0, false, isNull};
+  }
+
+  // Writes the kept values of the columns cols into their columns, sized for rows rows of
+  // units code units, row after row: row i's values are at base + at[i] + lead, or, with
+  // through, at base + the 32-bit offset at through + at[i].
+  void Write(std::vector<TJetColumn>& columns, const std::vector<std::size_t>& cols, const std::vector<std::uint64_t>& units,
+             const std::vector<std::uint32_t>& at, const unsigned char* base, std::size_t lead,
+             const unsigned char* through = nullptr) {
+    const std::uint32_t rows = std::uint32_t(at.size());
+    auto where = [&](std::uint32_t i) { return through ? base + JetU32(through + at[i]) : base + at[i] + lead; };
+    std::vector<std::unique_ptr<TJetColumnFill>> fills;
+    for (std::size_t k = 0; k < cols.size(); ++k)
+      fills.push_back(std::make_unique<TJetColumnFill>(columns[cols[k]], rows, units[k]));
+    constexpr std::uint32_t kAhead = 16;
+    for (std::uint32_t i = 0; i < rows; ++i) {
+      // The rows are far apart: each is fetched a few rows ahead, and where it is kept a
+      // few rows before that.
+      if (i + kAhead < rows) {
+        const unsigned char* ahead = where(i + kAhead);
+        JetPrefetch(ahead);
+        JetPrefetch(ahead + 64);
+        if (through && i + 2 * kAhead < rows) JetPrefetch(through + at[i + 2 * kAhead]);
+      }
+      const unsigned char* p = where(i);
+      for (std::size_t k = 0; k < cols.size(); ++k) {
+        TJetColumnFill& out = *fills[k];
+        const unsigned char head = *p;
+        if (head >= kWide && head < kLong) {
+          // Copied in blocks: the kept bytes and the column both have room past the value.
+          const std::size_t n = head - kWide;
+          static_assert(TJetColumnFill::Slack >= 7 && TKeptBytes::kSlack >= 7);
+          WidenBytes(out.Room(n), p + 1, n);
+          p += 1 + n;
+          out.EndRow(n, false);
+        } else {
+          const TKeptValue v = Read(cols[k], p, FScratch);
+          std::copy(FScratch.begin(), FScratch.end(), out.Room(FScratch.size()));
+          out.EndRow(FScratch.size(), v.Null);
+        }
+      }
+    }
+    for (auto& f : fills) f->Finish();
+  }
+
+ private:
+  TValueText& FText;
+  std::vector<TKeep> FKinds;
+  TJetText FScratch;
+};
 
 }  // namespace
 
@@ -166,31 +370,36 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
 
   // Sorted, the rows are not loaded in table order and then copied into query order, as
   // that copy reads every value of every column from a far place. While the table is read,
-  // the ORDER BY column is loaded, and of most other columns the values are kept as their
-  // stored bytes (a byte a character for text of single-byte characters), row after row.
+  // the values are kept as their stored bytes (a byte a character for text of single-byte
+  // characters), row after row, and each row's sort key is taken from its ORDER BY value.
   // Once the order is known, the kept rows are read in that order, each row's values at
-  // once, and written into their columns, which so grow in query order. Memo and OLE
-  // columns, whose values lie on pages of their own, are loaded in table order and copied
-  // into query order, and so is the column declared widest: the kept bytes are held until
-  // the last column is written, and without it they and the columns together would take
-  // more memory than the copying does. Unsorted, or when the ORDER BY column is missing,
-  // every column is loaded in table order.
-  std::vector<std::size_t> placed;  // the columns kept as stored bytes until the order is known
-  std::vector<char> isPlaced(numCols);
-  if (key != NoRow)
+  // once, and written into their columns, which so grow in query order. The values are
+  // kept in two groups: the ORDER BY column and the column declared widest, kept with
+  // where the row's other values are kept, and the other columns, which are written
+  // first and given back before the last group is written, so that the kept bytes and
+  // the columns together take less memory. Memo and OLE columns, whose values lie on pages
+  // of their own, are loaded in table order and copied into query order. Unsorted, or
+  // when the ORDER BY column is missing, every column is loaded in table order.
+  auto keepable = [&](std::size_t c) { return defs[c].Type != jdtMemo && defs[c].Type != jdtLongBinary; };
+  std::vector<std::size_t> first, last;  // the kept columns of each group; the ORDER BY column first of the last
+  std::vector<char> isKept(numCols);
+  if (key != NoRow && keepable(key)) {
+    last.push_back(key);
     for (std::size_t c = 0; c < numCols; ++c)
-      if (c != key && defs[c].Type != jdtMemo && defs[c].Type != jdtLongBinary) {
-        placed.push_back(c);
-        isPlaced[c] = true;
-      }
-  if (placed.size() > 1) {
-    const auto widest = std::max_element(placed.begin(), placed.end(), [&](std::size_t a, std::size_t b) {
-      return defs[a].Length < defs[b].Length;
-    });
-    isPlaced[*widest] = false;
-    placed.erase(widest);
+      if (c != key && keepable(c)) first.push_back(c);
+    if (first.size() > 1) {
+      const auto widest = std::max_element(first.begin(), first.end(), [&](std::size_t a, std::size_t b) {
+        return defs[a].Length < defs[b].Length;
+      });
+      last.push_back(*widest);
+      first.erase(widest);
+    }
+    for (std::size_t c : first) isKept[c] = true;
+    for (std::size_t c : last) isKept[c] = true;
   }
-  const std::size_t numPlaced = placed.size();
+  const bool keyKept = !last.empty();
+  // Whether any column is loaded in table order and copied into query order.
+  const bool copied = key != NoRow && std::count(isKept.begin(), isKept.end(), 0) > 0;
 
   constexpr std::uint32_t kSampleRows = 4096;
   // Expected rows, capped by what the file can hold (a row takes at least a 2-byte entry
@@ -199,117 +408,116 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
   const std::uint32_t expected =
       std::uint32_t(std::min<std::uint64_t>({def.RecordedRows(), fileRows, 1u << 24}));
   for (std::size_t c = 0; c < numCols; ++c)
-    if (!isPlaced[c]) FColumns[c].Reserve(expected, std::size_t(std::min(expected, kSampleRows)) * 8);
+    if (!isKept[c]) FColumns[c].Reserve(expected, std::size_t(std::min(expected, kSampleRows)) * 8);
   TValueText text(file, def);
-  const bool jet4 = file.Jet4();
+  TKeeper keeper(text, defs, file.Jet4());
   TJetText scratch;
-  // The placed columns' values, row by row in table order, and where each row begins.
-  TStoredBytes stored;
-  std::vector<std::uint32_t, TGrowAllocator<std::uint32_t>> rowAt;
-  if (numPlaced) {
-    rowAt.reserve(expected);
-    stored.reserve(std::size_t(std::min(expected, kSampleRows)) * numPlaced * 8);
-  }
-  std::vector<std::uint64_t> placedUnits(numPlaced);
+  // Each group's kept values, row after row in table order, and the code units each
+  // column's text takes. A row of the last group starts with where the row's values of
+  // the first group begin (when it has columns) and the row's number (when columns are
+  // copied into query order). The rows are sorted by where their last group begins, which
+  // grows with the row number.
+  TKeptBytes firstBytes, lastBytes;
+  std::vector<std::uint64_t> firstUnits(first.size()), lastUnits(last.size());
+  const std::size_t lead = (first.empty() ? 0 : 4) + (copied ? 4 : 0);
+  TJetSortItems items;
+  std::vector<std::uint32_t> nullKeys;  // NULL sorts first, in table order
+  if (keyKept) items.reserve(expected);
+  // Keeps the row's values of the columns cols at the end of bytes.
+  auto keep = [&](TKeptBytes& bytes, const std::vector<std::size_t>& cols, std::vector<std::uint64_t>& units,
+                  const unsigned char* page, const std::vector<TJetValue>& values) {
+    std::size_t room = 0;  // a value takes its size and a header of up to three bytes
+    for (std::size_t c : cols) room += values[c].Size + 3;
+    unsigned char* w = bytes.Room(room);
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+      w = keeper.Keep(w, cols[k], page, values[cols[k]], units[k]);
+      FColumns[cols[k]].CheckUnits(units[k]);
+    }
+    bytes.Commit(w);
+  };
 
-  // Once the first rows show how long the values are, each arena is sized for all rows, so
-  // that it is not copied again and again as it grows.
+  // Once the first rows show how long the values are, each store is sized for all rows,
+  // so that it is not copied again and again as it grows.
   std::uint32_t loaded = 0;
   TJetTableReader(file, def).ForEachRow([&](const unsigned char* page, const std::vector<TJetValue>& values) {
-    if (++loaded == kSampleRows && expected > kSampleRows) {
+    const std::uint32_t row = loaded++;
+    if (loaded == kSampleRows && expected > kSampleRows) {
+      auto estimate = [&](std::size_t sample) { return std::size_t(double(sample) / kSampleRows * expected * 1.125) + expected; };
       for (std::size_t c = 0; c < numCols; ++c)
-        if (!isPlaced[c]) {
-          TJetColumn& col = FColumns[c];
-          col.Reserve(expected, std::size_t(double(col.Arena().size()) / kSampleRows * expected * 1.125) + expected);
-        }
-      if (numPlaced) stored.reserve(std::size_t(double(stored.size()) / kSampleRows * expected * 1.125) + expected);
+        if (!isKept[c]) FColumns[c].Reserve(expected, estimate(FColumns[c].Arena().size()));
+      firstBytes.Reserve(estimate(firstBytes.Size()));
+      lastBytes.Reserve(estimate(lastBytes.Size()));
     }
-    if (numPlaced) {
-      if (stored.size() > UINT32_MAX) FColumns[placed[0]].CheckUnits(stored.size());
-      rowAt.push_back(std::uint32_t(stored.size()));
-    }
-    for (std::size_t c = 0, k = 0; c < numCols; ++c) {
-      const TJetValue& v = values[c];
-      if (!isPlaced[c]) {
-        TJetColumn& out = FColumns[c];
-        out.EndRow(text.Append(out.Arena(), c, page, v));
-        continue;
-      }
-      const unsigned char* p = page + v.Begin;
-      std::size_t units = 0;
-      if (v.Null) {
-        stored.push_back(kNull);
-        if (defs[c].Type == jdtBoolean) units = 5;  // False
-      } else if (defs[c].Type == jdtText && (units = StoreWide(stored, p, v.Size, jet4)) != SIZE_MAX) {
-      } else {
-        if (v.Size < kWide) {
-          stored.push_back(std::uint8_t(v.Size));
-        } else {
-          stored.push_back(kLong);
-          stored.push_back(std::uint8_t(v.Size));
-          stored.push_back(std::uint8_t(v.Size >> 8));
+    if (key == NoRow || copied)
+      for (std::size_t c = 0; c < numCols; ++c)
+        if (!isKept[c]) {
+          TJetColumn& out = FColumns[c];
+          out.EndRow(text.Append(out.Arena(), c, page, values[c]));
         }
-        stored.insert(stored.end(), p, p + v.Size);
-        if (text.Jet4Text(c)) {
-          units = Jet4TextUnits(p, v.Size);
-        } else {
-          scratch.clear();
-          text.Append(scratch, c, page, v);
-          units = scratch.size();
-        }
-      }
-      FColumns[c].CheckUnits(placedUnits[k++] += units);
+    if (!keyKept) return;
+    // Where rows begin is kept in 32 bits.
+    if (firstBytes.Size() > UINT32_MAX) FColumns[first[0]].CheckUnits(firstBytes.Size());
+    if (lastBytes.Size() > UINT32_MAX) FColumns[key].CheckUnits(lastBytes.Size());
+    const std::uint32_t at = std::uint32_t(lastBytes.Size());
+    unsigned char* w = lastBytes.Room(lead);
+    if (!first.empty()) {
+      PutU32(w, std::uint32_t(firstBytes.Size()));
+      w += 4;
+      keep(firstBytes, first, firstUnits, page, values);
     }
+    if (copied) {
+      PutU32(w, row);
+      w += 4;
+    }
+    lastBytes.Commit(w);
+    keep(lastBytes, last, lastUnits, page, values);
+    const unsigned char* p = lastBytes.Data() + at + lead;
+    const TKeptValue v = keeper.Read(key, p, scratch);
+    if (v.Null) nullKeys.push_back(at);
+    else if (v.Wide) items.push_back({JetPrefixKey(v.Bytes, v.Size), at});
+    else items.push_back({JetPrefixKey(scratch.data(), scratch.size()), at});
   });
   if (key == NoRow) return NoRow;
 
-  FOrder = SortedOrder(FColumns[key]);
-  const std::uint32_t rows = std::uint32_t(FOrder.size());
-  for (std::size_t c = 0; c < numCols; ++c)
-    if (!isPlaced[c]) FColumns[c] = FColumns[c].Reordered(FOrder);
-  if (numPlaced) {
-    // The placed columns are written in query order, each sized once. The rows are far
-    // apart; their values are fetched a few rows ahead.
-    constexpr std::uint32_t kAhead = 16;
-    for (std::size_t k = 0; k < numPlaced; ++k) FColumns[placed[k]].Reserve(rows, placedUnits[k]);
-    // The order becomes, for a while, where each row's values are stored, so that the
-    // table of where rows begin is given back before the columns grow.
-    for (std::uint32_t i = 0; i < rows; ++i) {
-      if (i + kAhead < rows) JetPrefetch(&rowAt[FOrder[i + kAhead]]);
-      FOrder[i] = rowAt[FOrder[i]];
-    }
-    decltype(rowAt)().swap(rowAt);
-    const unsigned char* base = stored.data();
-    for (std::uint32_t i = 0; i < rows; ++i) {
-      if (i + kAhead < rows) {
-        const unsigned char* ahead = base + FOrder[i + kAhead];
-        JetPrefetch(ahead);
-        JetPrefetch(ahead + 64);
-      }
-      const unsigned char* at = base + FOrder[i];
-      for (std::size_t k = 0; k < numPlaced; ++k) {
-        const std::size_t c = placed[k];
-        TJetColumn& out = FColumns[c];
-        const unsigned char head = *at++;
-        bool isNull = false;
-        if (head == kNull) {
-          isNull = text.Append(out.Arena(), c, at, TJetValue{});
-        } else if (head >= kWide && head != kLong) {
-          const std::size_t n = head - kWide;
-          AppendWide(out.Arena(), at, n);
-          at += n;
-        } else {
-          std::uint32_t n = head;
-          if (head == kLong) {
-            n = std::uint32_t(at[0] | (at[1] << 8));
-            at += 2;
-          }
-          isNull = text.Append(out.Arena(), c, at, TJetValue{0, n, false});
-          at += n;
-        }
-        out.EndRow(isNull);
-      }
-    }
+  std::uint32_t rows;
+  if (!keyKept) {
+    // A memo or OLE column to sort by: loaded in table order like the others.
+    FOrder = SortedOrder(FColumns[key]);
+    rows = std::uint32_t(FOrder.size());
+  } else {
+    // The rows in query order, each as where its last group begins.
+    TJetText other;
+    JetSortItems(items, [&](std::uint32_t a, std::uint32_t b) {
+      const unsigned char* pa = lastBytes.Data() + a + lead;
+      const unsigned char* pb = lastBytes.Data() + b + lead;
+      const TKeptValue x = keeper.Read(key, pa, scratch), y = keeper.Read(key, pb, other);
+      if (x.Wide && y.Wide) return JetCompareFolded(x.Bytes, x.Size, y.Bytes, y.Size) < 0;
+      if (x.Wide) return JetCompareFolded(x.Bytes, x.Size, other.data(), other.size()) < 0;
+      if (y.Wide) return JetCompareFolded(scratch.data(), scratch.size(), y.Bytes, y.Size) < 0;
+      return JetCompareFolded(scratch.data(), scratch.size(), other.data(), other.size()) < 0;
+    });
+    FOrder = std::move(nullKeys);
+    rows = std::uint32_t(FOrder.size() + items.size());
+    FOrder.reserve(rows);
+    for (const TJetSortItem& item : items) FOrder.push_back(item.Row);
+    decltype(items)().swap(items);
+  }
+  const unsigned char* lastBase = lastBytes.Data();
+  if (copied) {
+    // Memo and OLE columns are copied into query order.
+    std::vector<std::uint32_t> order(rows);
+    for (std::uint32_t i = 0; i < rows; ++i)
+      order[i] = keyKept ? JetU32(lastBase + FOrder[i] + (first.empty() ? 0 : 4)) : FOrder[i];
+    for (std::size_t c = 0; c < numCols; ++c)
+      if (!isKept[c]) FColumns[c] = FColumns[c].Reordered(order);
+  }
+  if (!first.empty()) {
+    keeper.Write(FColumns, first, firstUnits, FOrder, firstBytes.Data(), 0, lastBase);
+    firstBytes.Release();
+  }
+  if (keyKept) {
+    keeper.Write(FColumns, last, lastUnits, FOrder, lastBase, lead);
+    lastBytes.Release();
   }
   for (std::uint32_t i = 0; i < rows; ++i) FOrder[i] = i;
   return key;

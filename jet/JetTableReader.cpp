@@ -21,8 +21,8 @@ void TJetTableReader::ForEachRow(
   const std::vector<std::uint32_t> pages = JetUsedPages(FFile, FDef.Name(), FDef.UsageMap());
   const std::uint32_t size = FFile.PageSize();
   const std::uint32_t blockPages = std::uint32_t(kBlockBytes / size);
-  std::vector<unsigned char> block(std::size_t(blockPages) * size);
-  std::vector<unsigned char> moved(size);
+  std::vector<unsigned char> block(std::size_t(blockPages) * size + PageSlack);
+  std::vector<unsigned char> moved(size + PageSlack);
   TJetRowReader reader(FFile, FDef);
   const std::size_t countAt = FFile.Jet4() ? 12 : 8;
   // Rows moved to a later page, read through their pointer already.

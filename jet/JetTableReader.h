@@ -16,6 +16,10 @@ class TJetTableReader {
  public:
   TJetTableReader(TJetPageFile& file, const TJetTableDef& def);
 
+  // Bytes after each page passed to onRow that may be read, so that a value near the
+  // page's end can be read in blocks.
+  static constexpr std::size_t PageSlack = 16;
+
   // Calls onRow once per live row with the page that holds it and its values, which lie
   // within that page. Raises EDatabaseError naming the file and the table when a row
   // cannot be read, or when more or fewer rows turn up than the definition records.

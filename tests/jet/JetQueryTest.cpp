@@ -354,7 +354,7 @@ TEST(JetOrderTest, EveryColumnSortsAsAPlainStableSort) {
   std::vector<std::pair<std::string, const char*>> tables = {{Fixture("mdb/callbook-tiny.mdb"), "CALLBOOK"},
                                                              {Fixture("mdb/callbook-extra.mdb"), "CALLBOOK"}};
   for (const char* file : {"/jet4-shapes.mdb", "/jet3-shapes.mdb"})
-    for (const char* table : {"Notes", "Types", "Wide"}) tables.push_back({std::string(ZORVIK_JET_DATA) + file, table});
+    for (const char* table : {"Notes", "Types", "Wide", "Edges"}) tables.push_back({std::string(ZORVIK_JET_DATA) + file, table});
   auto fold = [](const UString& s) {
     UString f = s;
     for (char16_t& c : f)

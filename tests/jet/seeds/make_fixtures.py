@@ -9,6 +9,10 @@
 #   jet4-shapes.mdb  Access 2000: Notes (as above, with compressed and UTF-16 text), Wide
 #                    (120 columns: the definition spans five pages), Types (every Jet 4
 #                    kind of value, decimals with scale 0, 2, 4 and 9)
+#   both             Edges (text of every length around the eight characters a sorted
+#                    load copies at a time and around 125 characters, with characters
+#                    beyond one byte, or beyond ASCII in Jet 3, at the last place and the
+#                    ninth; values alike up to the ninth character or but for case)
 # Run it again after changing the writer; the files it writes are committed.
 import csv
 import decimal
@@ -180,11 +184,33 @@ def definition_pages_of(path, version, name):
     return 1
 
 
+def edges_table(version):
+    jet4 = version == 4
+    wide = 'Ł' if jet4 else 'é'  # more than one byte stored (Jet 4), or not ASCII (Jet 3)
+    top = 'ÿ' if jet4 else '~'    # the last character a byte holds, or the last ASCII one
+
+    def word(n, shift=0):
+        return ''.join('aBcDeFgHiJkLmNoPqRsTuVwXyZ'[(i + shift) % 26] for i in range(n))
+
+    values = []
+    for n in (1, 2, 7, 8, 9, 15, 16, 17, 24, 125, 126):
+        values += [word(n), word(n - 1) + wide, word(n - 1) + top, word(n).upper()]
+        if n > 9:
+            values += [word(8) + wide + word(n - 9), word(8) + 'Q' + word(n - 9), word(8) + 'q' + word(n - 9)]
+    values += ['', None, word(3, 5), None, '']
+    cols = [Col('ID', LONG), Col('Plain', TEXT, 255), Col('Packed', TEXT, 255, compress=jet4)]
+    # The second column holds the value backwards after a letter (compressed text that
+    # starts with a character beyond one byte reads differently elsewhere); Jet 3 keeps it
+    # short, as the writer cannot make every row length there.
+    rows = [[i + 1, v, 'x' + (v[::-1] if jet4 else v[::-1][:60]) if v else v] for i, v in enumerate(values)]
+    return Table('Edges', cols, rows)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for version, name, wide in ((3, 'jet3-shapes.mdb', 80), (4, 'jet4-shapes.mdb', 120)):
         path = os.path.join(OUT, name)
-        tables = [notes_table(version), wide_table(version, wide), types_table(version)]
+        tables = [notes_table(version), wide_table(version, wide), types_table(version), edges_table(version)]
         size = write_database(path, version, tables)
         print(name, size, 'bytes')
         for t in tables:

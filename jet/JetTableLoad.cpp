@@ -423,17 +423,27 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
   TJetSortItems items;
   std::vector<std::uint32_t> nullKeys;  // NULL sorts first, in table order
   if (keyKept) items.reserve(expected);
+  // The most bytes a row's values of cols can take: a value takes its size and a header
+  // of up to three bytes, a fixed value is of its declared size and a variable one lies
+  // within its row, so within a page.
+  auto roomFor = [&](const std::vector<std::size_t>& cols) {
+    std::size_t room = 0;
+    for (std::size_t c : cols) room += 3 + (defs[c].Fixed ? defs[c].Length : file.PageSize());
+    return room;
+  };
+  const std::size_t firstRoom = roomFor(first), lastRoom = lead + roomFor(last);
   // Keeps the row's values of the columns cols at the end of bytes.
-  auto keep = [&](TKeptBytes& bytes, const std::vector<std::size_t>& cols, std::vector<std::uint64_t>& units,
-                  const unsigned char* page, const std::vector<TJetValue>& values) {
-    std::size_t room = 0;  // a value takes its size and a header of up to three bytes
-    for (std::size_t c : cols) room += values[c].Size + 3;
+  auto keep = [&](TKeptBytes& bytes, std::size_t room, const std::vector<std::size_t>& cols,
+                  std::vector<std::uint64_t>& units, const unsigned char* page, const std::vector<TJetValue>& values) {
     unsigned char* w = bytes.Room(room);
-    for (std::size_t k = 0; k < cols.size(); ++k) {
-      w = keeper.Keep(w, cols[k], page, values[cols[k]], units[k]);
-      FColumns[cols[k]].CheckUnits(units[k]);
-    }
+    for (std::size_t k = 0; k < cols.size(); ++k) w = keeper.Keep(w, cols[k], page, values[cols[k]], units[k]);
     bytes.Commit(w);
+  };
+  // Each column's text must stay within 32-bit offsets; checked every so many rows (a row
+  // adds less than a page to a column) and at the end.
+  auto checkUnits = [&] {
+    for (std::size_t k = 0; k < first.size(); ++k) FColumns[first[k]].CheckUnits(firstUnits[k]);
+    for (std::size_t k = 0; k < last.size(); ++k) FColumns[last[k]].CheckUnits(lastUnits[k]);
   };
 
   // Once the first rows show how long the values are, each store is sized for all rows,
@@ -458,19 +468,20 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
     // Where rows begin is kept in 32 bits.
     if (firstBytes.Size() > UINT32_MAX) FColumns[first[0]].CheckUnits(firstBytes.Size());
     if (lastBytes.Size() > UINT32_MAX) FColumns[key].CheckUnits(lastBytes.Size());
+    if (row % kSampleRows == 0) checkUnits();
     const std::uint32_t at = std::uint32_t(lastBytes.Size());
-    unsigned char* w = lastBytes.Room(lead);
+    unsigned char* w = lastBytes.Room(lastRoom);
     if (!first.empty()) {
       PutU32(w, std::uint32_t(firstBytes.Size()));
       w += 4;
-      keep(firstBytes, first, firstUnits, page, values);
+      keep(firstBytes, firstRoom, first, firstUnits, page, values);
     }
     if (copied) {
       PutU32(w, row);
       w += 4;
     }
     lastBytes.Commit(w);
-    keep(lastBytes, last, lastUnits, page, values);
+    keep(lastBytes, lastRoom, last, lastUnits, page, values);
     const unsigned char* p = lastBytes.Data() + at + lead;
     const TKeptValue v = keeper.Read(key, p, scratch);
     if (v.Null) nullKeys.push_back(at);
@@ -478,6 +489,7 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
     else items.push_back({JetPrefixKey(scratch.data(), scratch.size()), at});
   });
   if (key == NoRow) return NoRow;
+  checkUnits();
 
   std::uint32_t rows;
   if (!keyKept) {

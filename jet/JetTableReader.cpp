@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr unsigned char kDataPage = 0x01;
 constexpr std::size_t kBlockBytes = 1 << 20;
 
 }  // namespace
@@ -34,7 +33,7 @@ void TJetTableReader::ForEachRow(
       FFile.Damaged(FDef.Name(), Format(u"it should hold %u rows, but more could be read.", {unsigned(recorded)}));
     onRow(page, values);
   };
-  auto owned = [&](const unsigned char* p) { return p[0] == kDataPage && JetU32(p + 4) == FDef.Page(); };
+  auto owned = [&](const unsigned char* p) { return p[0] == kJetDataPage && JetU32(p + 4) == FDef.Page(); };
 
   for (std::size_t i = 0; i < pages.size();) {
     // A run of consecutive pages, read at once.

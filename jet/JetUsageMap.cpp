@@ -5,35 +5,15 @@
 
 namespace {
 
-constexpr unsigned char kDataPage = 0x01;
 constexpr unsigned char kBitmapPage = 0x05;
 constexpr unsigned char kMapInline = 0;
 constexpr unsigned char kMapPages = 1;
 
 }  // namespace
 
-TJetRowSpan JetRowOf(const TJetPageFile& file, const unsigned char* page, std::uint32_t pageNo,
-                     unsigned index, UStringView table) {
-  const std::uint32_t size = file.PageSize();
-  const std::size_t countAt = file.Jet4() ? 12 : 8;
-  const unsigned rows = JetU16(page + countAt);
-  const std::size_t tableAt = countAt + 2;
-  if (page[0] != kDataPage || index >= rows || tableAt + 2 * std::size_t(rows) > size)
-    file.Damaged(table, Format(u"page %u holds no row %u.", {pageNo, index}));
-  const std::uint16_t entry = JetU16(page + tableAt + 2 * index);
-  TJetRowSpan span;
-  span.Flags = entry & (kJetRowDeleted | kJetRowLookup);
-  span.Begin = entry & 0x1FFF;
-  // A row ends where the row before it in the table begins; the first ends at the page's end.
-  span.End = index == 0 ? size : JetU16(page + tableAt + 2 * (index - 1)) & 0x1FFF;
-  if (span.Begin < tableAt + 2 * std::size_t(rows) || span.Begin > span.End || span.End > size) {
-    if (span.Flags & kJetRowDeleted) {
-      span.Begin = span.End = 0;  // a deleted row's bounds do not matter
-      return span;
-    }
-    file.Damaged(table, Format(u"row %u on page %u lies outside its page.", {index, pageNo}));
-  }
-  return span;
+void JetRowFault(const TJetPageFile& file, UStringView table, std::uint32_t pageNo, unsigned index, bool outside) {
+  if (outside) file.Damaged(table, Format(u"row %u on page %u lies outside its page.", {index, pageNo}));
+  file.Damaged(table, Format(u"page %u holds no row %u.", {pageNo, index}));
 }
 
 std::vector<std::uint32_t> JetUsedPages(TJetPageFile& file, UStringView table, std::uint32_t pointer) {

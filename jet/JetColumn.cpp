@@ -96,7 +96,7 @@ TJetColumn TJetColumn::Reordered(const std::vector<std::uint32_t>& order) const 
 }
 
 TJetColumnFill::TJetColumnFill(TJetColumn& column, std::uint32_t rows, std::uint64_t units)
-    : FColumn(column), FRows(rows) {
+    : FColumn(&column), FRows(rows) {
   column.CheckUnits(units);
   column.FArena.clear();
   column.FArena.resize(std::size_t(units) + Slack);
@@ -112,6 +112,6 @@ void TJetColumnFill::Overrun() { throw std::logic_error("a column was filled bey
 
 void TJetColumnFill::Finish() {
   if (FRow != FRows || FAt != FLimit) throw std::logic_error("a column was filled short of the size it was given");
-  FColumn.FArena.resize(std::size_t(FAt - FBase));
-  FColumn.FNulls.resize((std::size_t(FRows) + 63) / 64);
+  FColumn->FArena.resize(std::size_t(FAt - FBase));
+  FColumn->FNulls.resize((std::size_t(FRows) + 63) / 64);
 }

@@ -102,8 +102,6 @@ class TJetColumnFill {
   // Sizes column for rows rows of units code units in all; raises EDatabaseError when
   // units outgrow 32-bit offsets.
   TJetColumnFill(TJetColumn& column, std::uint32_t rows, std::uint64_t units);
-  TJetColumnFill(const TJetColumnFill&) = delete;
-  TJetColumnFill& operator=(const TJetColumnFill&) = delete;
 
   // Where the next row's n code units go, with Slack more units after them. Raises
   // std::logic_error when the column was sized for fewer units.
@@ -125,7 +123,7 @@ class TJetColumnFill {
  private:
   [[noreturn]] static void Overrun();
 
-  TJetColumn& FColumn;
+  TJetColumn* FColumn;
   std::uint32_t FRows;
   std::uint32_t FRow = 0;
   char16_t* FBase;

@@ -7,7 +7,8 @@ TJetRowReader::TJetRowReader(TJetPageFile& file, const TJetTableDef& def)
     : FFile(file), FDef(def), FJet4(file.Jet4()), FValues(def.Columns().size()) {
   const std::uint32_t countSize = FJet4 ? 2 : 1;
   for (const TJetColumnDef& d : def.Columns())
-    FPlaces.push_back({d.Number, d.VarIndex, countSize + d.FixedOffset, d.Length,
+    FPlaces.push_back({d.Number, std::uint16_t(d.Number >> 3), std::uint8_t(1u << (d.Number & 7)), d.VarIndex,
+                       countSize + d.FixedOffset, d.Length,
                        d.Type == 0x01 ? kBoolean : d.Fixed ? kFixed : kVariable});
 }
 
@@ -67,23 +68,26 @@ void TJetRowReader::Read(const unsigned char* page, std::uint32_t begin, std::ui
   const std::uint32_t* offsets = FOffsets.data();
   TJetValue* v = FValues.data();
   for (const TPlace& place : FPlaces) {
-    *v = TJetValue{};
-    v->Null = place.Number >= columns || !(mask[place.Number >> 3] >> (place.Number & 7) & 1);
-    if (!v->Null) {
+    std::uint32_t at = 0, size = 0;
+    bool isNull = place.Number >= columns || !(mask[place.MaskByte] & place.MaskBit);
+    if (!isNull) {
       if (place.Kind == kVariable) {
         if (place.VarIndex < varCount) {
-          v->Begin = begin + offsets[place.VarIndex];
-          v->Size = offsets[place.VarIndex + 1] - offsets[place.VarIndex];
+          at = begin + offsets[place.VarIndex];
+          size = offsets[place.VarIndex + 1] - offsets[place.VarIndex];
         } else {
-          v->Null = true;  // a column added after the row was written
+          isNull = true;  // a column added after the row was written
         }
       } else if (place.Kind == kFixed) {
         if (std::uint64_t(place.From) + place.Length > fixedEnd) Bad(row, pageNo, u"has a fixed value outside the row.");
-        v->Begin = begin + place.From;
-        v->Size = place.Length;
+        at = begin + place.From;
+        size = place.Length;
       }
       // A Boolean's value is its bit in the null mask.
     }
+    v->Begin = at;
+    v->Size = size;
+    v->Null = isNull;
     ++v;
   }
 }

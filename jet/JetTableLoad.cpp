@@ -196,14 +196,17 @@ inline unsigned char* KeepPairs(unsigned char* w, const unsigned char* p, std::s
   return w + units;
 }
 
+// Eight code units stored as such (so that the compiler knows what the store may
+// change), at any place.
+using TChars8 = char16_t __attribute__((vector_size(16), aligned(alignof(char16_t))));
+
 // Writes n single-byte characters at p as code units at d, eight at a time: up to seven
 // bytes past p + n are read and up to seven units past d + n written.
 inline void WidenBytes(char16_t* d, const unsigned char* p, std::size_t n) {
   for (std::size_t j = 0; j < n; j += 8) {
     TBytes8 b;
     std::memcpy(&b, p + j, sizeof b);
-    const TUnits8 u = __builtin_convertvector(b, TUnits8);
-    std::memcpy(d + j, &u, sizeof u);
+    *reinterpret_cast<TChars8*>(d + j) = __builtin_convertvector(b, TChars8);
   }
 }
 
@@ -309,9 +312,10 @@ class TKeeper {
              const unsigned char* through = nullptr) {
     const std::uint32_t rows = std::uint32_t(at.size());
     auto where = [&](std::uint32_t i) { return through ? base + JetU32(through + at[i]) : base + at[i] + lead; };
-    std::vector<std::unique_ptr<TJetColumnFill>> fills;
-    for (std::size_t k = 0; k < cols.size(); ++k)
-      fills.push_back(std::make_unique<TJetColumnFill>(columns[cols[k]], rows, units[k]));
+    std::vector<TJetColumnFill> fills;
+    fills.reserve(cols.size());
+    for (std::size_t k = 0; k < cols.size(); ++k) fills.emplace_back(columns[cols[k]], rows, units[k]);
+    const std::size_t numCols = cols.size();
     constexpr std::uint32_t kAhead = 16;
     for (std::uint32_t i = 0; i < rows; ++i) {
       // The rows are far apart: each is fetched a few rows ahead, and where it is kept a
@@ -323,24 +327,24 @@ class TKeeper {
         if (through && i + 2 * kAhead < rows) JetPrefetch(through + at[i + 2 * kAhead]);
       }
       const unsigned char* p = where(i);
-      for (std::size_t k = 0; k < cols.size(); ++k) {
-        TJetColumnFill& out = *fills[k];
-        const unsigned char head = *p;
-        if (head >= kWide && head < kLong) {
+      TJetColumnFill* out = fills.data();
+      for (std::size_t k = 0; k < numCols; ++k, ++out) {
+        const unsigned head = *p;
+        if (head - kWide < kLong - kWide) {
           // Copied in blocks: the kept bytes and the column both have room past the value.
           const std::size_t n = head - kWide;
           static_assert(TJetColumnFill::Slack >= 7 && TKeptBytes::kSlack >= 7);
-          WidenBytes(out.Room(n), p + 1, n);
+          WidenBytes(out->Room(n), p + 1, n);
           p += 1 + n;
-          out.EndRow(n, false);
+          out->EndRow(n, false);
         } else {
           const TKeptValue v = Read(cols[k], p, FScratch);
-          std::copy(FScratch.begin(), FScratch.end(), out.Room(FScratch.size()));
-          out.EndRow(FScratch.size(), v.Null);
+          std::copy(FScratch.begin(), FScratch.end(), out->Room(FScratch.size()));
+          out->EndRow(FScratch.size(), v.Null);
         }
       }
     }
-    for (auto& f : fills) f->Finish();
+    for (TJetColumnFill& f : fills) f.Finish();
   }
 
  private:

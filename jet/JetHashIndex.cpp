@@ -6,9 +6,24 @@
 #include "jet/JetColumn.h"
 
 std::uint64_t TJetHashIndex::HashOf(UStringView s) {
-  // FNV-1a over the code units, then a final mix so that the low bits spread well.
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (char16_t c : s) h = (h ^ c) * 0x100000001b3ull;
+  // Four code units a step, each mixed in by a multiply and a shift, then a final mix so
+  // that the low bits spread well.
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = s.size() * kMul;
+  const char16_t* p = s.data();
+  std::size_t n = s.size();
+  for (; n >= 4; p += 4, n -= 4) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  if (n) {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t(p[i]) << (16 * i);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
   h ^= h >> 33;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -33,6 +35,29 @@ std::uint64_t JetPrefixKey(const Unit* s, std::size_t n) {
   }
   // An empty text keys as zero; shifting a 64-bit value by 64 is undefined.
   return used == 0 ? 0 : used < 8 ? key << (8 * (8 - used)) : key;
+}
+
+// JetPrefixKey of n single-byte characters at s, found for all eight places at once;
+// reads the eight bytes at s whatever n is.
+inline std::uint64_t JetPrefixKeyOfBytes(const unsigned char* s, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  std::uint64_t x;  // character i in byte i
+  std::memcpy(&x, s, sizeof x);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  if (n < 8) x &= (std::uint64_t(1) << (8 * n)) - 1;
+  // Bytes below 0x80 from 'A' to 'Z' gain 0x20; the sums stay within their bytes.
+  const std::uint64_t low = x & ~kHigh;
+  const std::uint64_t fromA = (low + (0x80 - 'A') * kOnes) & kHigh;
+  const std::uint64_t pastZ = (low + (0x80 - 'Z' - 1) * kOnes) & kHigh;
+  x += (fromA & ~pastZ & ~x) >> 2;
+  // The first 0xFF ends the key: the bytes after it are dropped.
+  const std::uint64_t inverse = ~x;
+  const std::uint64_t ends = (inverse - kOnes) & ~inverse & kHigh;
+  if (ends) {
+    const std::uint64_t first = ends & (0 - ends);
+    x &= first | (first - 1);
+  }
+  return __builtin_bswap64(x);
 }
 
 // Compares two texts after folding: negative, zero or positive.

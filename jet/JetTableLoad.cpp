@@ -489,7 +489,7 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
     const unsigned char* p = lastBytes.Data() + at + lead;
     const TKeptValue v = keeper.Read(key, p, scratch);
     if (v.Null) nullKeys.push_back(at);
-    else if (v.Wide) items.push_back({JetPrefixKey(v.Bytes, v.Size), at});
+    else if (v.Wide) items.push_back({JetPrefixKeyOfBytes(v.Bytes, v.Size), at});  // kept bytes have slack
     else items.push_back({JetPrefixKey(scratch.data(), scratch.size()), at});
   });
   if (key == NoRow) return NoRow;

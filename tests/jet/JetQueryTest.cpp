@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 
 #include "jet/EDatabaseError.h"
 #include "jet/JetColumn.h"
 #include "jet/JetConnection.h"
 #include "jet/JetQuery.h"
+#include "jet/JetSortItems.h"
 #include "tests/jet/JetTestSupport.h"
 
 namespace {
@@ -389,6 +391,25 @@ TEST(JetOrderTest, EveryColumnSortsAsAPlainStableSort) {
           ASSERT_EQ(sorted.Fields(k).IsNull() ? std::nullopt : std::optional(sorted.Fields(k).AsString()), want[r][k])
               << table << " ORDER BY " << UStringToUtf8(column) << ", row " << r << ", column " << k;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The sort key of single-byte characters found eight places at once is the key found a
+// character at a time: letters either side of A-Z and of the ASCII range, 0xFF at every
+// place, bytes past the text's end that must not count.
+TEST(JetSortKeyTest, KeyOfBytesAtOnceIsTheKeyCharacterByCharacter) {
+  const unsigned char edges[] = {0x00, 0x01, '@', 'A', 'M', 'Z', '[', '`', 'a', 'z', '{', 0x7F, 0x80, 0xC1, 0xDA, 0xDF, 0xFE, 0xFF};
+  std::mt19937 random(7);
+  for (int round = 0; round < 50000; ++round) {
+    unsigned char bytes[16];
+    for (unsigned char& b : bytes)
+      b = round % 2 ? edges[random() % sizeof edges] : static_cast<unsigned char>(random());
+    const std::size_t n = random() % 11;
+    ASSERT_EQ(JetPrefixKeyOfBytes(bytes, n), JetPrefixKey(bytes, n)) << "round " << round << ", " << n << " bytes";
   }
 }
 

@@ -337,6 +337,9 @@ class TKeeper {
           WidenBytes(out->Room(n), p + 1, n);
           p += 1 + n;
           out->EndRow(n, false);
+        } else if (head == kNull && FKinds[cols[k]] != TKeep::Boolean) {
+          ++p;
+          out->EndRow(0, true);
         } else {
           const TKeptValue v = Read(cols[k], p, FScratch);
           std::copy(FScratch.begin(), FScratch.end(), out->Room(FScratch.size()));

@@ -305,28 +305,26 @@ class TKeeper {
   }
 
   // Writes the kept values of the columns cols into their columns, sized for rows rows of
-  // units code units, row after row: row i's values are at base + at[i] + lead, or, with
-  // through, at base + the 32-bit offset at through + at[i].
+  // units code units, row after row: row i's values are at base + at[i] + lead. With
+  // relink, the 32-bit offset at base + at[i] then replaces at[i].
   void Write(std::vector<TJetColumn>& columns, const std::vector<std::size_t>& cols, const std::vector<std::uint64_t>& units,
-             const std::vector<std::uint32_t>& at, const unsigned char* base, std::size_t lead,
-             const unsigned char* through = nullptr) {
+             std::vector<std::uint32_t>& at, const unsigned char* base, std::size_t lead, bool relink) {
     const std::uint32_t rows = std::uint32_t(at.size());
-    auto where = [&](std::uint32_t i) { return through ? base + JetU32(through + at[i]) : base + at[i] + lead; };
     std::vector<TJetColumnFill> fills;
     fills.reserve(cols.size());
     for (std::size_t k = 0; k < cols.size(); ++k) fills.emplace_back(columns[cols[k]], rows, units[k]);
     const std::size_t numCols = cols.size();
     constexpr std::uint32_t kAhead = 16;
     for (std::uint32_t i = 0; i < rows; ++i) {
-      // The rows are far apart: each is fetched a few rows ahead, and where it is kept a
-      // few rows before that.
+      // The rows are far apart: each is fetched a few rows ahead.
       if (i + kAhead < rows) {
-        const unsigned char* ahead = where(i + kAhead);
+        const unsigned char* ahead = base + at[i + kAhead];
         JetPrefetch(ahead);
         JetPrefetch(ahead + 64);
-        if (through && i + 2 * kAhead < rows) JetPrefetch(through + at[i + 2 * kAhead]);
       }
-      const unsigned char* p = where(i);
+      const unsigned char* p = base + at[i];
+      if (relink) at[i] = JetU32(p);
+      p += lead;
       TJetColumnFill* out = fills.data();
       for (std::size_t k = 0; k < numCols; ++k, ++out) {
         const unsigned head = *p;
@@ -381,10 +379,10 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
   // characters), row after row, and each row's sort key is taken from its ORDER BY value.
   // Once the order is known, the kept rows are read in that order, each row's values at
   // once, and written into their columns, which so grow in query order. The values are
-  // kept in two groups: the ORDER BY column and the column declared widest, kept with
-  // where the row's other values are kept, and the other columns, which are written
-  // first and given back before the last group is written, so that the kept bytes and
-  // the columns together take less memory. Memo and OLE columns, whose values lie on pages
+  // kept in two groups: the other columns, each row's values with where its last group
+  // begins, written first and given back before the last group is written, and the last
+  // group, the ORDER BY column and the column declared widest; so the kept bytes and the
+  // columns together take less memory. Memo and OLE columns, whose values lie on pages
   // of their own, are loaded in table order and copied into query order. Unsorted, or
   // when the ORDER BY column is missing, every column is loaded in table order.
   auto keepable = [&](std::size_t c) { return defs[c].Type != jdtMemo && defs[c].Type != jdtLongBinary; };
@@ -420,13 +418,15 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
   TKeeper keeper(text, defs, file.Jet4());
   TJetText scratch;
   // Each group's kept values, row after row in table order, and the code units each
-  // column's text takes. A row of the last group starts with where the row's values of
-  // the first group begin (when it has columns) and the row's number (when columns are
-  // copied into query order). The rows are sorted by where their last group begins, which
-  // grows with the row number.
+  // column's text takes. A row is sorted as where its values of the first group begin, or,
+  // without that group, of the last (which grows with the row number); that record starts
+  // with where the row's last group begins (with a first group) and the row's number (when
+  // columns are copied into query order).
   TKeptBytes firstBytes, lastBytes;
   std::vector<std::uint64_t> firstUnits(first.size()), lastUnits(last.size());
-  const std::size_t lead = (first.empty() ? 0 : 4) + (copied ? 4 : 0);
+  const bool twoGroups = !first.empty();
+  const std::size_t lead = (twoGroups ? 4 : 0) + (copied ? 4 : 0);
+  TKeptBytes& sortedBy = twoGroups ? firstBytes : lastBytes;
   TJetSortItems items;
   std::vector<std::uint32_t> nullKeys;  // NULL sorts first, in table order
   if (keyKept) items.reserve(expected);
@@ -438,7 +438,7 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
     for (std::size_t c : cols) room += 3 + (defs[c].Fixed ? defs[c].Length : file.PageSize());
     return room;
   };
-  const std::size_t firstRoom = roomFor(first), lastRoom = lead + roomFor(last);
+  const std::size_t firstRoom = roomFor(first), lastRoom = roomFor(last);
   // Keeps the row's values of the columns cols at the end of bytes.
   auto keep = [&](TKeptBytes& bytes, std::size_t room, const std::vector<std::size_t>& cols,
                   std::vector<std::uint64_t>& units, const unsigned char* page, const std::vector<TJetValue>& values) {
@@ -475,21 +475,21 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
     // Where rows begin is kept in 32 bits.
     if (firstBytes.Size() > UINT32_MAX) FColumns[first[0]].CheckUnits(firstBytes.Size());
     if (lastBytes.Size() > UINT32_MAX) FColumns[key].CheckUnits(lastBytes.Size());
-    if (row % kSampleRows == 0) checkUnits();
-    const std::uint32_t at = std::uint32_t(lastBytes.Size());
-    unsigned char* w = lastBytes.Room(lastRoom);
-    if (!first.empty()) {
-      PutU32(w, std::uint32_t(firstBytes.Size()));
+    const std::uint32_t at = std::uint32_t(sortedBy.Size());
+    unsigned char* w = sortedBy.Room(lead);
+    if (twoGroups) {
+      PutU32(w, std::uint32_t(lastBytes.Size()));
       w += 4;
-      keep(firstBytes, firstRoom, first, firstUnits, page, values);
     }
     if (copied) {
       PutU32(w, row);
       w += 4;
     }
-    lastBytes.Commit(w);
+    sortedBy.Commit(w);
+    if (twoGroups) keep(firstBytes, firstRoom, first, firstUnits, page, values);
+    const std::size_t keyAt = lastBytes.Size();
     keep(lastBytes, lastRoom, last, lastUnits, page, values);
-    const unsigned char* p = lastBytes.Data() + at + lead;
+    const unsigned char* p = lastBytes.Data() + keyAt;
     const TKeptValue v = keeper.Read(key, p, scratch);
     if (v.Null) nullKeys.push_back(at);
     else if (v.Wide) items.push_back({JetPrefixKeyOfBytes(v.Bytes, v.Size), at});  // kept bytes have slack
@@ -504,11 +504,14 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
     FOrder = SortedOrder(FColumns[key]);
     rows = std::uint32_t(FOrder.size());
   } else {
-    // The rows in query order, each as where its last group begins.
+    // The rows in query order, each as where its sorted record begins.
+    auto keyOf = [&](std::uint32_t at) {
+      return lastBytes.Data() + (twoGroups ? JetU32(firstBytes.Data() + at) : at + lead);
+    };
     TJetText other;
     JetSortItems(items, [&](std::uint32_t a, std::uint32_t b) {
-      const unsigned char* pa = lastBytes.Data() + a + lead;
-      const unsigned char* pb = lastBytes.Data() + b + lead;
+      const unsigned char* pa = keyOf(a);
+      const unsigned char* pb = keyOf(b);
       const TKeptValue x = keeper.Read(key, pa, scratch), y = keeper.Read(key, pb, other);
       if (x.Wide && y.Wide) return JetCompareFolded(x.Bytes, x.Size, y.Bytes, y.Size) < 0;
       if (x.Wide) return JetCompareFolded(x.Bytes, x.Size, other.data(), other.size()) < 0;
@@ -521,21 +524,21 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
     for (const TJetSortItem& item : items) FOrder.push_back(item.Row);
     decltype(items)().swap(items);
   }
-  const unsigned char* lastBase = lastBytes.Data();
   if (copied) {
     // Memo and OLE columns are copied into query order.
     std::vector<std::uint32_t> order(rows);
     for (std::uint32_t i = 0; i < rows; ++i)
-      order[i] = keyKept ? JetU32(lastBase + FOrder[i] + (first.empty() ? 0 : 4)) : FOrder[i];
+      order[i] = keyKept ? JetU32(sortedBy.Data() + FOrder[i] + (twoGroups ? 4 : 0)) : FOrder[i];
     for (std::size_t c = 0; c < numCols; ++c)
       if (!isKept[c]) FColumns[c] = FColumns[c].Reordered(order);
   }
-  if (!first.empty()) {
-    keeper.Write(FColumns, first, firstUnits, FOrder, firstBytes.Data(), 0, lastBase);
+  if (twoGroups) {
+    // Each row's place in the order becomes where its last group begins.
+    keeper.Write(FColumns, first, firstUnits, FOrder, firstBytes.Data(), lead, true);
     firstBytes.Release();
   }
   if (keyKept) {
-    keeper.Write(FColumns, last, lastUnits, FOrder, lastBase, lead);
+    keeper.Write(FColumns, last, lastUnits, FOrder, lastBytes.Data(), twoGroups ? 0 : lead, false);
     lastBytes.Release();
   }
   for (std::uint32_t i = 0; i < rows; ++i) FOrder[i] = i;

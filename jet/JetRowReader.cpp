@@ -65,11 +65,16 @@ void TJetRowReader::Read(const unsigned char* page, std::uint32_t begin, std::ui
   if (outside) Bad(row, pageNo, u"has a variable value outside the row.");
   const std::uint32_t fixedEnd = varCount ? FOffsets[0] : FOffsets[varCount];
 
+  // The mask bits of the first 64 columns at once, those the row does not have cleared.
+  std::uint64_t present = 0;
+  for (std::uint32_t i = 0; i < maskSize && i < 8; ++i) present |= std::uint64_t(mask[i]) << (8 * i);
+  if (columns < 64) present &= (std::uint64_t(1) << columns) - 1;
   const std::uint32_t* offsets = FOffsets.data();
   TJetValue* v = FValues.data();
   for (const TPlace& place : FPlaces) {
     std::uint32_t at = 0, size = 0;
-    bool isNull = place.Number >= columns || !(mask[place.MaskByte] & place.MaskBit);
+    bool isNull = place.Number < 64 ? !(present >> place.Number & 1)
+                                    : place.Number >= columns || !(mask[place.MaskByte] & place.MaskBit);
     if (!isNull) {
       if (place.Kind == kVariable) {
         if (place.VarIndex < varCount) {

@@ -171,12 +171,14 @@ using TLanes8 = std::int16_t __attribute__((vector_size(16)));
 
 // Keeps UTF-16LE text of units code units at p as kWide + units single bytes at w when
 // every unit is below 0x100; returns the end, or null. p is read in blocks of sixteen
-// bytes, up to fourteen bytes past its end.
+// bytes, up to sixteen bytes past its end, and up to eight bytes past the end are written.
 inline unsigned char* KeepPairs(unsigned char* w, const unsigned char* p, std::size_t units) {
   *w++ = std::uint8_t(kWide + units);
   if constexpr (std::endian::native == std::endian::little) {
     const TLanes8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    for (std::size_t i = 0; i < units; i += 8) {
+    // The first block is taken whatever the size, so that short text takes no branch.
+    std::size_t i = 0;
+    do {
       TUnits8 x;
       std::memcpy(&x, p + 2 * i, sizeof x);
       const TLanes8 valid = lane < std::int16_t(std::min<std::size_t>(units - i, 8));
@@ -186,7 +188,8 @@ inline unsigned char* KeepPairs(unsigned char* w, const unsigned char* p, std::s
       if (any[0] | any[1]) return nullptr;
       const TBytes8 low = __builtin_convertvector(x, TBytes8);
       std::memcpy(w + i, &low, sizeof low);
-    }
+      i += 8;
+    } while (i < units);
   } else {
     for (std::size_t i = 0; i < units; ++i) {
       if (p[2 * i + 1]) return nullptr;
@@ -200,14 +203,17 @@ inline unsigned char* KeepPairs(unsigned char* w, const unsigned char* p, std::s
 // change), at any place.
 using TChars8 = char16_t __attribute__((vector_size(16), aligned(alignof(char16_t))));
 
-// Writes n single-byte characters at p as code units at d, eight at a time: up to seven
-// bytes past p + n are read and up to seven units past d + n written.
+// Writes n single-byte characters at p as code units at d, eight at a time: up to eight
+// bytes past p + n are read and up to eight units past d + n written.
 inline void WidenBytes(char16_t* d, const unsigned char* p, std::size_t n) {
-  for (std::size_t j = 0; j < n; j += 8) {
+  // The first block is copied whatever the size, so that short text takes no branch.
+  std::size_t j = 0;
+  do {
     TBytes8 b;
     std::memcpy(&b, p + j, sizeof b);
     *reinterpret_cast<TChars8*>(d + j) = __builtin_convertvector(b, TChars8);
-  }
+    j += 8;
+  } while (j < n);
 }
 
 // How the values of a kept column are kept.
@@ -331,7 +337,7 @@ class TKeeper {
         if (head - kWide < kLong - kWide) {
           // Copied in blocks: the kept bytes and the column both have room past the value.
           const std::size_t n = head - kWide;
-          static_assert(TJetColumnFill::Slack >= 7 && TKeptBytes::kSlack >= 7);
+          static_assert(TJetColumnFill::Slack >= 8 && TKeptBytes::kSlack >= 8);
           WidenBytes(out->Room(n), p + 1, n);
           p += 1 + n;
           out->EndRow(n, false);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 
 #include "jet/EDatabaseError.h"
 #include "jet/JetColumn.h"
@@ -237,6 +238,35 @@ TEST_F(JetQueryTest, RowsOutliveTheConnection) {
 }  // namespace
 
 namespace {
+
+// A column filled through storage sized once reads back row by row, NULL marks past the
+// first 64 rows included; writing past the size it was given, or short of it, is refused.
+TEST(JetColumnTest, FillWritesRowsWithinTheSizeItWasGiven) {
+  TJetColumn column(u"Name", jdtText);
+  {
+    TJetColumnFill fill(column, 70, 4 * 35);
+    for (std::uint32_t row = 0; row < 70; ++row) {
+      const std::size_t n = row % 2 ? 4 : 0;  // the slack past a row may be written
+      char16_t* at = fill.Room(n);
+      for (std::size_t i = 0; i < n + TJetColumnFill::Slack; ++i) at[i] = char16_t(u'a' + row % 26);
+      fill.EndRow(n, row % 2 == 0 && row > 60);
+    }
+    fill.Finish();
+  }
+  ASSERT_EQ(column.RowCount(), 70u);
+  EXPECT_EQ(column.Text(1), u"bbbb");
+  EXPECT_EQ(column.Text(69), u"rrrr");
+  EXPECT_TRUE(column.IsNull(64));
+  EXPECT_FALSE(column.IsNull(60));
+  EXPECT_EQ(column.Text(64), u"");
+
+  TJetColumn other(u"Other", jdtText);
+  TJetColumnFill over(other, 1, 3);
+  EXPECT_THROW(over.Room(4), std::logic_error);
+  over.EndRow(2, false);
+  EXPECT_THROW(over.EndRow(0, false), std::logic_error);  // a second row of one
+  EXPECT_THROW(over.Finish(), std::logic_error);          // a unit short
+}
 
 // A sorted query stores its rows again in query order; NULL and empty text, and the
 // NULL marks past the first 64 rows, travel with their rows.

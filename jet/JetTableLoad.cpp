@@ -164,7 +164,9 @@ inline unsigned char* KeepBytes(unsigned char* w, const unsigned char* p, std::s
 }
 
 // Eight code units, and eight bytes, as one value each: the compiler turns the
-// operations on them into vector instructions where the processor has them.
+// operations on them into vector instructions where the processor has them. They are
+// loaded and stored through memcpy, as the places they come from and go to need not be
+// aligned for them.
 using TUnits8 = std::uint16_t __attribute__((vector_size(16)));
 using TBytes8 = std::uint8_t __attribute__((vector_size(8)));
 using TLanes8 = std::int16_t __attribute__((vector_size(16)));
@@ -199,9 +201,7 @@ inline unsigned char* KeepPairs(unsigned char* w, const unsigned char* p, std::s
   return w + units;
 }
 
-// Eight code units stored as such (so that the compiler knows what the store may
-// change), at any place.
-using TChars8 = char16_t __attribute__((vector_size(16), aligned(alignof(char16_t))));
+using TChars8 = char16_t __attribute__((vector_size(16)));
 
 // Writes n single-byte characters at p as code units at d, eight at a time: up to eight
 // bytes past p + n are read and up to eight units past d + n written.
@@ -211,7 +211,8 @@ inline void WidenBytes(char16_t* d, const unsigned char* p, std::size_t n) {
   do {
     TBytes8 b;
     std::memcpy(&b, p + j, sizeof b);
-    *reinterpret_cast<TChars8*>(d + j) = __builtin_convertvector(b, TChars8);
+    const TChars8 units = __builtin_convertvector(b, TChars8);
+    std::memcpy(d + j, &units, sizeof units);
     j += 8;
   } while (j < n);
 }

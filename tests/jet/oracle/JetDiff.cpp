@@ -126,7 +126,11 @@ TJetDiff CompareWithLayer(const std::string& path, const std::string& label, con
       // Sorted by its first and by its last column, the table must give libmdb's rows in
       // the query's order: NULL first, then text with ASCII letters folded to lower case,
       // equal values in table order.
-      for (const std::size_t key : {std::size_t(0), t.Columns.size() - 1}) {
+      for (const std::size_t named : {std::size_t(0), t.Columns.size() - 1}) {
+        // ORDER BY names the first column of that name (a damaged definition may name two
+        // alike).
+        std::size_t key = 0;
+        while (!SameTextAscii(t.Columns[key], t.Columns[named])) ++key;
         std::vector<std::size_t> order(t.Rows.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

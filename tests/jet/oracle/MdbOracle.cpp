@@ -147,9 +147,14 @@ void TMdbScan::ReadRows(TSink& sink) {
           Fail("row " + std::to_string(r) + " on page " + std::to_string(pg) + " has a bad field");
         byColumn[unsigned(field.colnum)] = field;
       }
+      // A column the row does not have (added after the row was written) reads as NULL;
+      // libmdb takes its null bit from past the row's null mask.
+      const auto* row = static_cast<const unsigned char*>(mdb->pg_buf) + start;
+      const unsigned rowColumns = FJet4 ? (len >= 2 ? unsigned(row[0] | (row[1] << 8)) : 0) : row[0];
       for (unsigned c = 0; c < numCols; ++c) {
         const MdbField& field = byColumn[c];
-        sink.EndValue(c, !Convert(c, field.start, field.siz, field.is_null, sink.Out(c)));
+        const bool isNull = field.is_null || unsigned(FState->Columns[c]->col_num) >= rowColumns;
+        sink.EndValue(c, !Convert(c, field.start, field.siz, isNull, sink.Out(c)));
       }
       sink.EndRow();
       if (++seen > table->num_rows) break;

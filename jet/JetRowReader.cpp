@@ -7,8 +7,7 @@ TJetRowReader::TJetRowReader(TJetPageFile& file, const TJetTableDef& def)
     : FFile(file), FDef(def), FJet4(file.Jet4()), FValues(def.Columns().size()) {
   const std::uint32_t countSize = FJet4 ? 2 : 1;
   for (const TJetColumnDef& d : def.Columns())
-    FPlaces.push_back({d.Number, std::uint16_t(d.Number >> 3), std::uint8_t(1u << (d.Number & 7)), d.VarIndex,
-                       countSize + d.FixedOffset, d.Length,
+    FPlaces.push_back({d.Number, d.VarIndex, countSize + d.FixedOffset, d.Length,
                        d.Type == 0x01 ? kBoolean : d.Fixed ? kFixed : kVariable});
 }
 
@@ -74,7 +73,7 @@ void TJetRowReader::Read(const unsigned char* page, std::uint32_t begin, std::ui
   for (const TPlace& place : FPlaces) {
     std::uint32_t at = 0, size = 0;
     bool isNull = place.Number < 64 ? !(present >> place.Number & 1)
-                                    : place.Number >= columns || !(mask[place.MaskByte] & place.MaskBit);
+                                    : place.Number >= columns || !(mask[place.Number >> 3] >> (place.Number & 7) & 1);
     if (!isNull) {
       if (place.Kind == kVariable) {
         if (place.VarIndex < varCount) {

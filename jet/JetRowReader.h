@@ -31,8 +31,6 @@ class TJetRowReader {
   // Where a column's value lies in a row, taken from its definition once.
   struct TPlace {
     std::uint16_t Number;     // the column's bit in the null mask
-    std::uint16_t MaskByte;   // that bit's byte and value
-    std::uint8_t MaskBit;
     std::uint16_t VarIndex;   // variable values: the entry in the offset table
     std::uint32_t From;       // fixed values: the offset in the row, after the column count
     std::uint32_t Length;     // fixed values: the size

@@ -74,9 +74,6 @@ class TValueText {
     return false;
   }
 
-  // Whether column c's values are Jet 4 text, whose size is found without decoding it.
-  bool Jet4Text(std::size_t c) const { return FJet4 && FDefs[c].Type == jdtText; }
-
  private:
   const std::vector<TJetColumnDef>& FDefs;
   std::vector<std::uint32_t> FNeeded;
@@ -132,13 +129,9 @@ class TKeptBytes {
   std::size_t FUsed = 0;
 };
 
+// Four bytes stored at p, least significant first.
 inline void PutU32(unsigned char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
-
-// Eight bytes stored at p, least significant first.
-inline void PutU64(unsigned char* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
 
 // The bytes of the first valid of eight places, each byte wide.
@@ -158,7 +151,7 @@ inline unsigned char* KeepBytes(unsigned char* w, const unsigned char* p, std::s
     const std::uint64_t v = U64(p + i);
     const std::uint64_t bad = zeroEnds ? ((v | ~valid) - kOnes) & ~(v | ~valid) & kHighBits : v & valid & kHighBits;
     if (bad) return nullptr;
-    PutU64(w + i, v);
+    std::memcpy(w + i, p + i, 8);
   }
   return w + units;
 }
@@ -296,6 +289,8 @@ class TKeeper {
       return {at - n, n, true, false};
     }
     scratch.clear();
+    // NULL but for a Boolean, whose NULL reads False.
+    if (head == kNull && FKinds[c] != TKeep::Boolean) return {nullptr, 0, false, true};
     bool isNull;
     if (head == kNull) {
       isNull = FText.Append(scratch, c, at, TJetValue{});
@@ -342,9 +337,6 @@ class TKeeper {
           WidenBytes(out->Room(n), p + 1, n);
           p += 1 + n;
           out->EndRow(n, false);
-        } else if (head == kNull && FKinds[cols[k]] != TKeep::Boolean) {
-          ++p;
-          out->EndRow(0, true);
         } else {
           const TKeptValue v = Read(cols[k], p, FScratch);
           std::copy(FScratch.begin(), FScratch.end(), out->Room(FScratch.size()));
@@ -520,10 +512,11 @@ std::uint32_t TJetQuery::Load(const TJetSelect& select) {
       const unsigned char* pa = keyOf(a);
       const unsigned char* pb = keyOf(b);
       const TKeptValue x = keeper.Read(key, pa, scratch), y = keeper.Read(key, pb, other);
-      if (x.Wide && y.Wide) return JetCompareFolded(x.Bytes, x.Size, y.Bytes, y.Size) < 0;
-      if (x.Wide) return JetCompareFolded(x.Bytes, x.Size, other.data(), other.size()) < 0;
-      if (y.Wide) return JetCompareFolded(scratch.data(), scratch.size(), y.Bytes, y.Size) < 0;
-      return JetCompareFolded(scratch.data(), scratch.size(), other.data(), other.size()) < 0;
+      // Either text may be single bytes or decoded code units.
+      auto withY = [&](const auto* a, std::size_t an) {
+        return y.Wide ? JetCompareFolded(a, an, y.Bytes, y.Size) : JetCompareFolded(a, an, other.data(), other.size());
+      };
+      return (x.Wide ? withY(x.Bytes, x.Size) : withY(scratch.data(), scratch.size())) < 0;
     });
     FOrder = std::move(nullKeys);
     rows = std::uint32_t(FOrder.size() + items.size());
